@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds ZIRT and runs every test, in the normal build and under the sanitizers.
+# Usage: scripts/test.sh [preset ...]   (default: normal asan)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+
+presets=("$@")
+[ ${#presets[@]} -eq 0 ] && presets=(normal asan)
+jobs=$(nproc 2>/dev/null || echo 2)
+
+summaries=()
+status=0
+for preset in "${presets[@]}"; do
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset" -j "$jobs"
+    log=$(mktemp)
+    if ! ctest --preset "$preset" -j "$jobs" 2>&1 | tee "$log"; then
+        status=1
+    fi
+    summaries+=("[$preset] $(grep -E 'tests passed|tests failed' "$log" | tail -n 1)")
+    rm -f "$log"
+done
+
+echo
+printf '%s\n' "${summaries[@]}"
+exit $status
