@@ -29,8 +29,12 @@ using HFILE = std::int16_t;
 inline constexpr BOOL FALSE = 0;
 inline constexpr BOOL TRUE = 1;
 
-constexpr WORD LOWORD(LPARAM value) { return static_cast<WORD>(static_cast<DWORD>(value) & 0xFFFF); }
-constexpr WORD HIWORD(LPARAM value) { return static_cast<WORD>(static_cast<DWORD>(value) >> 16); }
+constexpr WORD LOWORD(LPARAM value) {
+    return static_cast<WORD>(static_cast<DWORD>(value) & 0xFFFF);
+}
+constexpr WORD HIWORD(LPARAM value) {
+    return static_cast<WORD>(static_cast<DWORD>(value) >> 16);
+}
 constexpr LONG MAKELONG(WORD low, WORD high) {
     return static_cast<LONG>(static_cast<DWORD>(low) | (static_cast<DWORD>(high) << 16));
 }

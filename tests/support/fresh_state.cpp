@@ -22,9 +22,13 @@ fs::path original_directory;
 
 }  // namespace
 
-const std::string& test_directory() { return current_directory; }
+const std::string& test_directory() {
+    return current_directory;
+}
 
-std::string settings_folder() { return current_directory + "/config/zirt"; }
+std::string settings_folder() {
+    return current_directory + "/config/zirt";
+}
 
 void write_file(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -1,6 +1,6 @@
 // Every test starts from a fresh platform state: its own empty working directory and settings
-// folder ($XDG_CONFIG_HOME), the manual clock at TEST_CLOCK_START, no pending allocation failure and
-// no cached profile file. test_main installs this for every test of every test program.
+// folder ($XDG_CONFIG_HOME), the manual clock at TEST_CLOCK_START, no pending allocation failure
+// and no cached profile file. test_main installs this for every test of every test program.
 #pragma once
 
 #include <string>

@@ -5,7 +5,11 @@
 
 namespace zirt::testing {
 
-inline void advance_clock(DWORD milliseconds) { zirt::platform::advance_manual_clock(milliseconds); }
-inline void set_clock(DWORD now) { zirt::platform::use_manual_clock(now); }
+inline void advance_clock(DWORD milliseconds) {
+    zirt::platform::advance_manual_clock(milliseconds);
+}
+inline void set_clock(DWORD now) {
+    zirt::platform::use_manual_clock(now);
+}
 
 }  // namespace zirt::testing

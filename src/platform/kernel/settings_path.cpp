@@ -2,9 +2,9 @@
 
 #include <unistd.h>
 
+#include <strings.h>
 #include <cerrno>
 #include <cstdlib>
-#include <strings.h>
 #include <vector>
 
 namespace zirt::platform {
@@ -23,7 +23,9 @@ std::string current_directory() {
     return buffer.data();
 }
 
-bool is_absolute(const char* path) { return path != nullptr && path[0] == '/'; }
+bool is_absolute(const char* path) {
+    return path != nullptr && path[0] == '/';
+}
 
 }  // namespace
 
