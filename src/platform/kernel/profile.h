@@ -13,8 +13,8 @@
 // in file order, each terminated, the list ended by one more terminator; the names that do not fit
 // whole are left out; returns the characters placed without the final terminator, 0 when the
 // section is missing or empty. With a null section: the same listing of the file's section names.
-int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
-                            int size, LPCSTR fileName);
+int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, int size,
+                            LPCSTR fileName);
 
 // The value as a decimal integer (blanks, an optional sign, digits up to the first other
 // character; 0 when there are none), or the default when the key is missing or its value is empty.
