@@ -1,0 +1,73 @@
+// The seam between the window layer and what shows it: a backend reports the screen size and the
+// user's input, and shows the screen the layer has drawn. The terminal backend (curses) and the
+// headless backend (tests) implement it; nothing above this interface knows which one runs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/display/cell_grid.h"
+
+namespace zirt::display {
+
+enum Modifier : std::uint8_t {
+    MOD_SHIFT = 0x01,
+    MOD_CTRL = 0x02,
+    MOD_ALT = 0x04,
+};
+
+// One key press. The terminal tells no key-ups, so the layer makes the key-up itself. `text` holds
+// the bytes the key types (UTF-8; empty for keys that type nothing, such as the arrows or F1).
+struct KeyEvent {
+    int virtualKey = 0;
+    bool extended = false;
+    std::uint8_t modifiers = 0;
+    std::string text;
+};
+
+enum class MouseAction : std::uint8_t { Press, Release, Move, WheelUp, WheelDown };
+enum class MouseButton : std::uint8_t { None, Left, Right, Middle };
+
+// Mouse events are in screen cells.
+struct MouseEvent {
+    MouseAction action = MouseAction::Move;
+    MouseButton button = MouseButton::None;
+    int column = 0;
+    int row = 0;
+    std::uint8_t modifiers = 0;
+};
+
+enum class InputKind : std::uint8_t { Key, Mouse, Resize, Paste };
+
+struct InputEvent {
+    InputKind kind = InputKind::Key;
+    KeyEvent key;
+    MouseEvent mouse;
+    CellSize size;       // Resize: the new screen size
+    std::string pasted;  // Paste: text the terminal pasted, bytes as given
+};
+
+class Backend {
+  public:
+    virtual ~Backend() = default;
+
+    virtual CellSize screen_size() const = 0;
+    // A descriptor that becomes readable when input may be waiting, or -1 when there is none (the
+    // headless backend): the message loop polls it together with the sockets.
+    virtual int input_descriptor() const = 0;
+    // Appends the events that wait, without blocking. False when none did.
+    virtual bool take_input(std::vector<InputEvent>& events) = 0;
+    // Shows the screen; only the rows marked damaged need to be looked at.
+    virtual void present(const CellGrid& screen) = 0;
+};
+
+// The backend in use. The layer starts with a headless one of 80 x 24 cells until another is set;
+// the caller keeps ownership and must reset it before destroying the backend.
+Backend& backend();
+void set_backend(Backend* backend);
+// Unsets any backend and renews the default one: 80 x 24, no input waiting, nothing presented.
+// For the tests' fresh state, so that no test sees another's backend.
+void reset_backend();
+
+}  // namespace zirt::display

@@ -1,0 +1,38 @@
+// The backend the tests use: a screen of a chosen size held in memory, and input that a test puts
+// in. It has no descriptor; the message loop takes its input whenever it looks for input.
+#pragma once
+
+#include <deque>
+
+#include "platform/display/backend.h"
+
+namespace zirt::display {
+
+class HeadlessBackend final : public Backend {
+  public:
+    explicit HeadlessBackend(CellSize size = {80, 24});
+
+    CellSize screen_size() const override { return size_; }
+    int input_descriptor() const override { return -1; }
+    bool take_input(std::vector<InputEvent>& events) override;
+    void present(const CellGrid& screen) override;
+
+    // Queues a resize event and changes the reported size when it is taken.
+    void resize(CellSize size);
+    void push(const InputEvent& event);
+    void push_key(const KeyEvent& key);
+    void push_mouse(const MouseEvent& mouse);
+    bool input_pending() const { return !pending_.empty(); }
+
+    // The screen as last presented.
+    const CellGrid& screen() const { return shown_; }
+    unsigned presents() const { return presents_; }
+
+  private:
+    CellSize size_;
+    std::deque<InputEvent> pending_;
+    CellGrid shown_;
+    unsigned presents_ = 0;
+};
+
+}  // namespace zirt::display
