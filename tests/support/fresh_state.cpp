@@ -8,9 +8,11 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/display/backend.h"
 #include "platform/kernel/global_memory.h"
 #include "platform/kernel/profile.h"
 #include "platform/kernel/tick_clock.h"
+#include "platform/user/test_seams.h"
 
 namespace zirt::testing {
 namespace {
@@ -60,6 +62,8 @@ void begin_fresh_state() {
 }
 
 void end_fresh_state() {
+    zirt::platform::reset_window_system();
+    zirt::display::reset_backend();
     std::error_code ignored;
     fs::current_path(original_directory, ignored);
     fs::remove_all(current_directory, ignored);

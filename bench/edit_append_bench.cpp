@@ -1,0 +1,120 @@
+// The output pane's load on the EDIT document and view: lines (or chunks of host output) appended
+// at the end, the caret kept in a 78 x 16 view, and the front trimmed by whole lines whenever the
+// text passes 20,000 bytes, message for message as the pane does it.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/user/edit_layout.h"
+#include "platform/user/edit_text.h"
+
+namespace {
+
+using zirt::platform::user::EditLayout;
+using zirt::platform::user::EditText;
+
+constexpr std::size_t TRIM_PAST = 20000;
+constexpr long TRIM_TO = 10000;
+
+struct Pane {
+    Pane() : view(text, true) {
+        text.set_limit(0);
+        view.resize(78, 16);
+    }
+    // EM_SETSEL to the end, EM_REPLACESEL, and the caret brought into view as the control does.
+    void append(std::string_view bytes) {
+        const auto end = static_cast<long>(text.length());
+        text.set_selection(end, end);
+        text.replace_selection(bytes);
+        view.scroll_to_caret();
+    }
+    // EM_LINEFROMCHAR, EM_LINEINDEX, EM_SETSEL, EM_REPLACESEL(""), until back under the mark (a
+    // 32 KB chunk takes several rounds).
+    void trim() {
+        while (text.length() > TRIM_PAST) {
+            const long index = text.line_index(text.line_from_char(TRIM_TO));
+            if (index <= 0) {
+                break;  // one line of over 10,000 bytes: nothing whole to drop
+            }
+            text.set_selection(0, index);
+            text.replace_selection("");
+            view.scroll_to_caret();
+        }
+    }
+
+    EditText text{true};
+    EditLayout view;
+};
+
+// Lines of `bytes` bytes with their CR LF, of words so that longer ones wrap.
+std::vector<std::string> output_lines(std::size_t bytes) {
+    static const char* const words[] = {"The", "orc", "swings", "at",  "you",  "and",  "misses.",
+                                        "You", "hit", "the",    "orc", "hard", "(12)", "--"};
+    std::vector<std::string> lines;
+    for (int n = 0; n < 64; ++n) {
+        std::string line = std::to_string(n);
+        for (int w = n; line.size() < bytes - 2; ++w) {
+            line += ' ';
+            line += words[w % 14];
+        }
+        line.resize(bytes - 2);
+        lines.push_back(line + "\r\n");
+    }
+    return lines;
+}
+
+void BM_AppendLine(benchmark::State& state) {
+    const auto bytes = static_cast<std::size_t>(state.range(0));
+    const std::vector<std::string> lines = output_lines(bytes);
+    Pane pane;
+    std::size_t next = 0;
+    for (auto _ : state) {
+        pane.append(lines[next++ % lines.size()]);
+        pane.trim();
+    }
+    benchmark::DoNotOptimize(pane.view.first_visible());
+    state.SetItemsProcessed(state.iterations());
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
+}
+// 80 bytes: one full row each; 200 bytes: three wrapped rows each.
+BENCHMARK(BM_AppendLine)->Arg(80)->Arg(200);
+
+std::string chunk_of_lines() {
+    std::string chunk;
+    const std::vector<std::string> lines = output_lines(80);
+    for (std::size_t n = 0; chunk.size() < 32 * 1024; ++n) {
+        chunk += lines[n % lines.size()];
+    }
+    chunk.resize(32 * 1024);  // ends inside a line, as host output does
+    return chunk;
+}
+
+void BM_AppendChunk(benchmark::State& state) {
+    const std::string chunk = chunk_of_lines();
+    Pane pane;
+    for (auto _ : state) {
+        pane.append(chunk);
+        pane.trim();
+    }
+    benchmark::DoNotOptimize(pane.view.first_visible());
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(chunk.size()));
+}
+BENCHMARK(BM_AppendChunk);
+
+// The yardstick for the chunk: one copy of it into a buffer of the same size.
+void BM_CopyChunk(benchmark::State& state) {
+    const std::string chunk = chunk_of_lines();
+    std::string buffer(chunk.size(), '\0');
+    for (auto _ : state) {
+        buffer.assign(chunk);
+        benchmark::DoNotOptimize(buffer.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(chunk.size()));
+}
+BENCHMARK(BM_CopyChunk);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,110 @@
+// The window layer on the receive path: PeekMessage on an empty queue (called five times per
+// received line) and the output pane's append with its trimming, through the EDIT control's
+// messages as the program sends them.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "platform/kernel/global_memory.h"
+#include "platform/user/controls.h"
+
+#include "platform/display/headless_backend.h"
+#include "platform/kernel/instances.h"
+#include "platform/user/message_queue.h"
+#include "platform/user/windows.h"
+
+namespace {
+
+void BM_PeekMessageEmptyQueue(benchmark::State& state) {
+    zirt::display::HeadlessBackend screen({80, 24});
+    zirt::display::set_backend(&screen);
+    HWND window = CreateWindow("STATIC", "idle", WS_POPUP | WS_VISIBLE, 0, 0, 90, 32, 0, 0,
+                               zirt::platform::program_instance(), nullptr);
+    MSG msg{};
+    while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+        DispatchMessage(&msg);
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));
+    }
+    DestroyWindow(window);
+    zirt::display::set_backend(nullptr);
+}
+BENCHMARK(BM_PeekMessageEmptyQueue);
+
+void BM_PostAndPeek(benchmark::State& state) {
+    HWND window = CreateWindow("STATIC", "busy", WS_POPUP, 0, 0, 90, 32, 0, 0,
+                               zirt::platform::program_instance(), nullptr);
+    MSG msg{};
+    for (auto _ : state) {
+        PostMessage(window, WM_USER, 0, 0);
+        benchmark::DoNotOptimize(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));
+    }
+    DestroyWindow(window);
+}
+BENCHMARK(BM_PostAndPeek);
+
+// The output pane of an 80 x 24 session: 78 x 16 cells of text in a 64768-byte block.
+struct OutputPane {
+    HGLOBAL heap = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 64768);
+    HWND frame = CreateWindow("STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 80 * 9, 24 * 16, 0, 0,
+                              zirt::platform::program_instance(), nullptr);
+    HWND pane = CreateWindow(
+        "EDIT", "", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL,
+        0, 0, 80 * 9, 18 * 16, frame, static_cast<HMENU>(220), heap, nullptr);
+    ~OutputPane() {
+        DestroyWindow(frame);
+        GlobalFree(heap);
+    }
+
+    // What the receive path does for one display chunk.
+    void show(const char* text) {
+        int n = GetWindowTextLength(pane);
+        if (n > 20000) {
+            LRESULT line = SendMessage(pane, EM_LINEFROMCHAR, 10000, 0);
+            LRESULT index = SendMessage(pane, EM_LINEINDEX, static_cast<WPARAM>(line), 0);
+            SendMessage(pane, EM_SETSEL, 1, MAKELPARAM(0, static_cast<WORD>(index)));
+            SendMessage(pane, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(""));
+            n = GetWindowTextLength(pane);
+        }
+        SendMessage(pane, EM_SETSEL, 1, MAKELPARAM(static_cast<WORD>(n), static_cast<WORD>(n + 1)));
+        SendMessage(pane, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(text));
+    }
+};
+
+std::string game_line(int i) {
+    std::string line =
+        "The goblin hits you with a rusty dagger for " + std::to_string(i % 97) + " damage.";
+    line.resize(78, '.');
+    return line + "\r\n";
+}
+
+void BM_OutputPaneAppendLine(benchmark::State& state) {
+    OutputPane output;
+    std::string line = game_line(1);
+    for (int i = 0; i < 400; ++i) {
+        output.show(line.c_str());
+    }
+    for (auto _ : state) {
+        output.show(line.c_str());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * line.size()));
+}
+BENCHMARK(BM_OutputPaneAppendLine);
+
+void BM_OutputPaneAppendChunk(benchmark::State& state) {
+    OutputPane output;
+    std::string chunk;
+    for (int i = 0; chunk.size() + 80 <= 32767; ++i) {
+        chunk += game_line(i);
+    }
+    for (auto _ : state) {
+        output.show(chunk.c_str());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * chunk.size()));
+}
+BENCHMARK(BM_OutputPaneAppendChunk);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,210 @@
+// The posted-message queue and the loop primitives built on it; see message_queue.h for the order
+// in which messages are taken.
+#include "platform/user/message_queue.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+
+#include "platform/kernel/tick_clock.h"
+#include "platform/user/queue_internal.h"
+#include "platform/user/timers.h"
+#include "platform/user/window_internal.h"
+
+namespace zirt::platform::user {
+namespace {
+
+// PeekMessage looks at the operating system on one call in this many when it finds nothing, so an
+// empty queue costs a few nanoseconds while a byte that arrives is still seen within microseconds
+// of busy pumping (GetMessage always looks).
+constexpr unsigned OS_CHECK_INTERVAL = 64;
+
+struct QueueState {
+    std::deque<MSG> posted;
+    bool quit = false;
+    int quitCode = 0;
+    DWORD lastMessageTime = 0;
+    unsigned callsSinceCheck = 0;
+};
+
+QueueState& state() {
+    static QueueState instance;
+    return instance;
+}
+
+bool matches(const MSG& msg, HWND hwnd, UINT first, UINT last) {
+    if (hwnd != 0 && msg.hwnd != hwnd) {
+        return false;
+    }
+    return (first == 0 && last == 0) || (msg.message >= first && msg.message <= last);
+}
+
+bool take_posted(MSG* msg, HWND hwnd, UINT first, UINT last, bool remove) {
+    std::deque<MSG>& posted = state().posted;
+    auto found = std::find_if(posted.begin(), posted.end(),
+                              [&](const MSG& m) { return matches(m, hwnd, first, last); });
+    if (found == posted.end()) {
+        return false;
+    }
+    *msg = *found;
+    if (remove) {
+        posted.erase(found);
+    }
+    return true;
+}
+
+bool take_quit(MSG* msg, UINT first, UINT last, bool remove) {
+    QueueState& s = state();
+    if (!s.quit || !((first == 0 && last == 0) || (WM_QUIT >= first && WM_QUIT <= last))) {
+        return false;
+    }
+    *msg = {0, WM_QUIT, static_cast<WPARAM>(s.quitCode), 0, GetTickCount(), {}};
+    if (remove) {
+        s.quit = false;
+    }
+    return true;
+}
+
+bool take_input(MSG* msg, HWND hwnd, UINT first, UINT last, bool remove) {
+    if (!input_waiting()) {
+        return false;
+    }
+    MSG next{};
+    if (!take_input_message(&next, false)) {
+        return false;
+    }
+    if (!matches(next, hwnd, first, last)) {
+        return false;
+    }
+    return take_input_message(msg, remove);
+}
+
+bool take_any(MSG* msg, HWND hwnd, UINT first, UINT last, bool remove) {
+    if ((!state().posted.empty() && take_posted(msg, hwnd, first, last, remove)) ||
+        take_quit(msg, first, last, remove)) {
+        return true;
+    }
+    bool wantsPaint = (first == 0 && last == 0) || (WM_PAINT >= first && WM_PAINT <= last);
+    bool wantsTimer = (first == 0 && last == 0) || (WM_TIMER >= first && WM_TIMER <= last);
+    return take_input(msg, hwnd, first, last, remove) ||
+           (wantsPaint && take_paint_message(msg, hwnd, remove)) ||
+           (wantsTimer && take_timer_message(msg, hwnd, remove));
+}
+
+// How long GetMessage may sleep: until the next timer or the next screen frame, whichever comes
+// first; -1 for no limit. Under the manual clock time never passes by itself, so timers do not
+// bound the wait.
+int wait_limit() {
+    long timer = zirt::platform::manual_clock_in_use() ? -1 : next_timer_delay();
+    long frame = frame_delay();
+    long limit = timer < 0 ? frame : (frame < 0 ? timer : std::min(timer, frame));
+    return static_cast<int>(std::min(limit, 60000L));
+}
+
+void wait_for_something() {
+    draw_screen_if_due(false);
+    int limit = wait_limit();
+    if (limit < 0 && !has_descriptors_to_poll()) {
+        std::fputs("GetMessage: nothing can ever arrive (manual clock, no input, no sockets)\n",
+                   stderr);
+        std::abort();
+    }
+    poll_operating_system(limit);
+}
+
+}  // namespace
+
+void forget_posted_messages_of(HWND hwnd) {
+    std::erase_if(state().posted, [hwnd](const MSG& msg) { return msg.hwnd == hwnd; });
+}
+
+void reset_queue() {
+    state() = QueueState{};
+}
+
+}  // namespace zirt::platform::user
+
+using namespace zirt::platform::user;
+
+BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (hwnd != 0 && !IsWindow(hwnd)) {
+        return FALSE;
+    }
+    state().posted.push_back({hwnd, message, wParam, lParam, GetTickCount(), {}});
+    return TRUE;
+}
+
+LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    Window* window = find_window(hwnd);
+    if (window == nullptr) {
+        return 0;
+    }
+    WNDPROC procedure = window->procedure;
+    return procedure(hwnd, message, wParam, lParam);
+}
+
+BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove) {
+    if (msg == nullptr) {
+        return FALSE;
+    }
+    QueueState& s = state();
+    bool removing = (remove & PM_REMOVE) != 0;
+    if (!s.posted.empty() && take_posted(msg, hwnd, first, last, removing)) {
+        return TRUE;
+    }
+    collect_backend_input();
+    if (++s.callsSinceCheck >= OS_CHECK_INTERVAL) {
+        s.callsSinceCheck = 0;
+        poll_operating_system(0);
+        draw_screen_if_due(false);
+    }
+    if (take_any(msg, hwnd, first, last, removing)) {
+        if (removing) {
+            s.lastMessageTime = msg->time;
+        }
+        return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL GetMessage(MSG* msg, HWND hwnd, UINT first, UINT last) {
+    if (msg == nullptr) {
+        return FALSE;
+    }
+    QueueState& s = state();
+    for (;;) {
+        if (take_any(msg, hwnd, first, last, true)) {
+            s.lastMessageTime = msg->time;
+            return msg->message == WM_QUIT ? FALSE : TRUE;
+        }
+        poll_operating_system(0);
+        collect_backend_input();
+        if (take_any(msg, hwnd, first, last, true)) {
+            s.lastMessageTime = msg->time;
+            return msg->message == WM_QUIT ? FALSE : TRUE;
+        }
+        wait_for_something();
+    }
+}
+
+LRESULT DispatchMessage(const MSG* msg) {
+    if (msg == nullptr) {
+        return 0;
+    }
+    if (msg->message == WM_TIMER && msg->lParam != 0) {
+        auto callback = reinterpret_cast<TIMERPROC>(msg->lParam);
+        callback(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
+        return 0;
+    }
+    return SendMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+void PostQuitMessage(int exitCode) {
+    state().quit = true;
+    state().quitCode = exitCode;
+}
+
+DWORD GetMessageTime() {
+    return state().lastMessageTime;
+}

@@ -1,0 +1,270 @@
+// Painting: WM_PAINT for invalidated windows, and drawing the window tree into the screen grid.
+//
+// The screen is drawn from window state, never from what the program painted before: frames and
+// captions by this file, the inside of the built-in controls by their paint hooks. Drawing never
+// calls a window procedure, so it is safe at any moment.
+#include <time.h>
+
+#include <algorithm>
+#include <deque>
+#include <optional>
+
+#include "platform/display/backend.h"
+#include "platform/display/glyphs.h"
+#include "platform/kernel/tick_clock.h"
+#include "platform/user/input.h"
+#include "platform/user/queue_internal.h"
+#include "platform/user/window_internal.h"
+
+namespace zirt::platform::user {
+namespace {
+
+using display::Canvas;
+using display::CellGrid;
+using display::CellRect;
+using display::Color;
+using display::Style;
+
+constexpr long FRAME_MILLISECONDS = 16;
+
+struct PainterState {
+    std::deque<HWND> paintQueue;
+    bool redrawRequested = true;
+    long lastDrawn = -FRAME_MILLISECONDS;
+    CellGrid grid;
+    std::optional<std::pair<int, int>> caret;
+};
+
+PainterState& state() {
+    static PainterState instance;
+    return instance;
+}
+
+// The drawing rate is measured on the real clock, whichever clock the program's timers use.
+long real_milliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long>(now.tv_sec * 1000 + now.tv_nsec / 1000000);
+}
+
+Style frame_style(HWND hwnd) {
+    bool active = GetActiveWindow() == hwnd || IsChild(hwnd, GetFocus());
+    return {active ? Color::BrightWhite : Color::Gray, Color::Black, display::ATTR_NONE};
+}
+
+void draw_caption(HWND hwnd, Canvas& canvas, const CellRect& cells) {
+    Window* window = find_window(hwnd);
+    int width = cells.right - cells.left;
+    if (window->text.empty() || width < 5) {
+        return;
+    }
+    std::u32string title = U" " + display::decode_text(window->text) + U" ";
+    if (static_cast<int>(title.size()) > width - 4) {
+        title.resize(static_cast<size_t>(width - 4));
+    }
+    Style style = frame_style(hwnd);
+    if (GetActiveWindow() == hwnd) {
+        style.attributes |= display::ATTR_REVERSE;
+    }
+    canvas.text(cells.left + 2, cells.top, title, style);
+}
+
+void draw_scroll_indicator(const Window& window, Canvas& canvas, const CellRect& cells) {
+    int track = cells.bottom - cells.top - 2;
+    if (window.scrollTotal <= window.scrollVisible || track < 1) {
+        return;
+    }
+    int thumb = std::max(1, track * window.scrollVisible / window.scrollTotal);
+    int span = std::max(1, window.scrollTotal - window.scrollVisible);
+    int at = (track - thumb) * std::min(window.scrollFirst, span) / span;
+    Style style{Color::BrightWhite, Color::Black, display::ATTR_NONE};
+    canvas.fill({cells.right - 1, cells.top + 1 + at, cells.right, cells.top + 1 + at + thumb},
+                U'█', style);
+}
+
+void draw_frame(HWND hwnd, Canvas& canvas, const CellRect& cells) {
+    Window* window = find_window(hwnd);
+    Frame frame = window_frame(hwnd);
+    Style style = frame_style(hwnd);
+    if (frame.horizontal && frame.vertical) {
+        canvas.box(cells, style);
+    } else if (frame.vertical) {
+        canvas.fill({cells.left, cells.top, cells.right, cells.top + 1}, U'─', style);
+        canvas.fill({cells.left, cells.bottom - 1, cells.right, cells.bottom}, U'─', style);
+    } else if (frame.horizontal) {
+        canvas.fill({cells.left, cells.top, cells.left + 1, cells.bottom}, U'│', style);
+        canvas.fill({cells.right - 1, cells.top, cells.right, cells.bottom}, U'│', style);
+    }
+    if (frame.vertical && (window->style & WS_CAPTION) == WS_CAPTION) {
+        draw_caption(hwnd, canvas, cells);
+    }
+    if (frame.horizontal && (window->style & WS_VSCROLL)) {
+        draw_scroll_indicator(*window, canvas, cells);
+    }
+}
+
+void draw_icon(HWND hwnd, Canvas& canvas, const CellRect& cells) {
+    Window* window = find_window(hwnd);
+    Style style{Color::Black, Color::White, display::ATTR_NONE};
+    canvas.fill({cells.left, cells.top, cells.right, cells.top + 1}, U' ', style);
+    canvas.text(cells.left + 1, cells.top, display::decode_text(window->text), style);
+}
+
+// Frames and captions are drawn in screen coordinates; a paint hook gets a canvas whose origin is
+// its client corner. `clip` is what the ancestors leave visible.
+void draw_window(HWND hwnd, CellGrid& grid, const CellRect& clip) {
+    Window* window = find_window(hwnd);
+    if (window == nullptr || !(window->style & WS_VISIBLE) || window->destroying) {
+        return;
+    }
+    CellRect cells = window_cells(hwnd);
+    Canvas area(grid, clip.intersect(cells), 0, 0);
+    if (area.clip().empty()) {
+        return;
+    }
+    area.fill(cells, U' ', Style{});
+    if (window->show == ShowState::Minimized) {
+        draw_icon(hwnd, area, cells);
+        return;
+    }
+    // The client first: a control's paint hook may update what its frame shows (the scroll
+    // indicator).
+    CellRect client = clip.intersect(client_cells(hwnd));
+    if (window->windowClass->paint != nullptr && !client.empty()) {
+        CellRect corner = client_cells(hwnd);
+        Canvas local(grid, client, corner.left, corner.top);
+        window->windowClass->paint(hwnd, local);
+    }
+    draw_frame(hwnd, area, cells);
+    if (client.empty()) {
+        return;
+    }
+    for (HWND child : std::vector<HWND>(window->children)) {
+        draw_window(child, grid, client);
+    }
+}
+
+}  // namespace
+
+void invalidate_window(HWND hwnd) {
+    Window* window = find_window(hwnd);
+    if (window == nullptr) {
+        return;
+    }
+    if (!window->needsPaint) {
+        window->needsPaint = true;
+        state().paintQueue.push_back(hwnd);
+    }
+    request_redraw();
+}
+
+// One WM_PAINT per invalidation: the flag is cleared as the message is made, so a procedure that
+// does not validate cannot make the loop spin.
+bool take_paint_message(MSG* msg, HWND filter, bool remove) {
+    std::deque<HWND>& queue = state().paintQueue;
+    if (queue.empty()) {
+        return false;
+    }
+    for (auto at = queue.begin(); at != queue.end();) {
+        Window* window = find_window(*at);
+        if (window == nullptr || !window->needsPaint) {
+            at = queue.erase(at);
+            continue;
+        }
+        if ((filter != 0 && *at != filter) || !is_shown(*at)) {
+            ++at;
+            continue;
+        }
+        *msg = {*at, WM_PAINT, 0, 0, GetTickCount(), {}};
+        if (remove) {
+            window->needsPaint = false;
+            queue.erase(at);
+        }
+        return true;
+    }
+    return false;
+}
+
+void request_redraw() {
+    state().redrawRequested = true;
+}
+
+long frame_delay() {
+    PainterState& s = state();
+    if (!s.redrawRequested) {
+        return -1;
+    }
+    long since = real_milliseconds() - s.lastDrawn;
+    return since >= FRAME_MILLISECONDS ? 0 : FRAME_MILLISECONDS - since;
+}
+
+void draw_screen_if_due(bool force) {
+    PainterState& s = state();
+    if (!force && frame_delay() != 0) {
+        return;
+    }
+    display::Backend& backend = display::backend();
+    display::CellSize size = backend.screen_size();
+    if (s.grid.size().columns != size.columns || s.grid.size().rows != size.rows) {
+        s.grid.resize(size);
+    }
+    s.caret.reset();
+    CellRect all{0, 0, size.columns, size.rows};
+    Canvas(s.grid, all, 0, 0).fill(all, U' ', Style{});
+    for (HWND hwnd : std::vector<HWND>(top_level_windows())) {
+        draw_window(hwnd, s.grid, all);
+    }
+    s.grid.set_cursor(s.caret ? s.caret->first : -1, s.caret ? s.caret->second : -1);
+    backend.present(s.grid);
+    s.grid.clear_damage();
+    s.redrawRequested = false;
+    s.lastDrawn = real_milliseconds();
+}
+
+void set_scroll_state(HWND hwnd, const ScrollBarState& info) {
+    Window* window = find_window(hwnd);
+    if (window == nullptr) {
+        return;
+    }
+    if (window->scrollFirst != info.first || window->scrollVisible != info.visible ||
+        window->scrollTotal != info.total) {
+        window->scrollFirst = info.first;
+        window->scrollVisible = info.visible;
+        window->scrollTotal = info.total;
+        request_redraw();
+    }
+}
+
+ScrollBarState scroll_state(HWND hwnd) {
+    Window* window = find_window(hwnd);
+    return window == nullptr
+               ? ScrollBarState{}
+               : ScrollBarState{window->scrollFirst, window->scrollVisible, window->scrollTotal};
+}
+
+void report_caret(HWND hwnd, const Canvas& canvas, int column, int row) {
+    int x = canvas.origin_column() + column;
+    int y = canvas.origin_row() + row;
+    if (hwnd == GetFocus() && canvas.clip().contains(x, y)) {
+        state().caret = {x, y};
+    }
+}
+
+void reset_painter() {
+    PainterState& s = state();
+    s.paintQueue.clear();
+    s.caret.reset();
+    s.redrawRequested = true;
+}
+
+}  // namespace zirt::platform::user
+
+namespace zirt::platform {
+
+// Test seam: draws the screen now, whatever the frame rate, and returns it.
+const display::CellGrid& draw_screen_now() {
+    user::draw_screen_if_due(true);
+    return user::state().grid;
+}
+
+}  // namespace zirt::platform

@@ -1,0 +1,131 @@
+// Timers on the tick clock, produced as WM_TIMER when due and nothing else waits.
+#include "platform/user/timers.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/kernel/tick_clock.h"
+#include "platform/user/queue_internal.h"
+#include "platform/user/window_internal.h"
+#include "platform/user/windows.h"
+
+namespace zirt::platform::user {
+namespace {
+
+constexpr size_t MAX_TIMERS = 1024;
+constexpr UINT FIRST_FREE_ID = 0x7F00;
+
+struct Timer {
+    HWND hwnd;
+    UINT id;
+    UINT period;
+    TIMERPROC callback;
+    DWORD started;
+};
+
+struct TimerState {
+    std::vector<Timer> timers;
+    UINT nextFreeId = FIRST_FREE_ID;
+};
+
+TimerState& state() {
+    static TimerState instance;
+    return instance;
+}
+
+DWORD elapsed(const Timer& timer, DWORD now) {
+    return now - timer.started;
+}
+
+}  // namespace
+
+bool take_timer_message(MSG* msg, HWND filter, bool remove) {
+    if (state().timers.empty()) {
+        return false;
+    }
+    DWORD now = GetTickCount();
+    Timer* due = nullptr;
+    DWORD mostOverdue = 0;
+    for (Timer& timer : state().timers) {
+        if (filter != 0 && timer.hwnd != filter) {
+            continue;
+        }
+        DWORD waited = elapsed(timer, now);
+        if (waited >= timer.period && (due == nullptr || waited - timer.period > mostOverdue)) {
+            due = &timer;
+            mostOverdue = waited - timer.period;
+        }
+    }
+    if (due == nullptr) {
+        return false;
+    }
+    *msg = {
+        due->hwnd, WM_TIMER, static_cast<WPARAM>(due->id), reinterpret_cast<LPARAM>(due->callback),
+        now,       {}};
+    if (remove) {
+        due->started = now;
+    }
+    return true;
+}
+
+long next_timer_delay() {
+    DWORD now = GetTickCount();
+    long best = -1;
+    for (const Timer& timer : state().timers) {
+        DWORD waited = elapsed(timer, now);
+        long delay = waited >= timer.period ? 0 : static_cast<long>(timer.period - waited);
+        if (best < 0 || delay < best) {
+            best = delay;
+        }
+    }
+    return best;
+}
+
+void forget_timers_of(HWND hwnd) {
+    std::erase_if(state().timers, [hwnd](const Timer& timer) { return timer.hwnd == hwnd; });
+}
+
+void reset_timers() {
+    state() = TimerState{};
+}
+
+}  // namespace zirt::platform::user
+
+using namespace zirt::platform::user;
+
+// A period of 0 is taken as 1 millisecond, so that a timer can never make the loop spin without
+// letting time pass.
+UINT SetTimer(HWND hwnd, UINT id, UINT milliseconds, TIMERPROC callback) {
+    if (hwnd != 0 && !IsWindow(hwnd)) {
+        return 0;
+    }
+    TimerState& s = state();
+    if (hwnd == 0) {
+        id = s.nextFreeId++;
+        if (s.nextFreeId == 0) {
+            s.nextFreeId = FIRST_FREE_ID;
+        }
+    }
+    if (id == 0 && hwnd != 0) {
+        return 0;
+    }
+    Timer timer{hwnd, id, std::max(milliseconds, 1u), callback, GetTickCount()};
+    auto same = std::find_if(s.timers.begin(), s.timers.end(),
+                             [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
+    if (same != s.timers.end()) {
+        *same = timer;
+        return id;
+    }
+    if (s.timers.size() >= MAX_TIMERS) {
+        return 0;
+    }
+    s.timers.push_back(timer);
+    return id;
+}
+
+BOOL KillTimer(HWND hwnd, UINT id) {
+    auto& timers = state().timers;
+    auto before = timers.size();
+    std::erase_if(timers, [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
+    return timers.size() < before ? TRUE : FALSE;
+}

@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/kernel/global_memory.h"
+#include "platform/kernel/instances.h"
+#include "platform/user/controls.h"
+#include "platform/user/input.h"
+#include "platform/user/message_queue.h"
+#include "platform/user/test_seams.h"
+#include "platform/user/windows.h"
+#include "support/test_user.h"
+#include "window_test_support.h"
+
+namespace zirt::testing {
+namespace {
+
+using zirt::display::MOD_CTRL;
+using zirt::display::MOD_SHIFT;
+
+constexpr DWORD PANE_STYLE =
+    WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL;
+
+std::vector<WORD> notifications;
+
+bool record_notifications(HWND, UINT message, WPARAM, LPARAM lParam, LRESULT*) {
+    if (message == WM_COMMAND) {
+        notifications.push_back(HIWORD(lParam));
+    }
+    return false;
+}
+
+class EditControl : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        notifications.clear();
+        register_recorder_class();
+        set_next_recorder_hook(record_notifications);
+        top = make_recorder("Session", WS_POPUP | WS_VISIBLE, 0, 0, 40 * 9, 12 * 16);
+    }
+    void TearDown() override {
+        if (heap != 0) {
+            DestroyWindow(top);
+            GlobalFree(heap);
+        }
+    }
+    // Cells: (column, row) of the top-left corner and size, all in cells.
+    HWND make(DWORD style, int column, int row, int columns, int rows, const char* text = "",
+              HINSTANCE instance = zirt::platform::program_instance()) {
+        return CreateWindow("EDIT", text, style, column * 9, row * 16, columns * 9, rows * 16, top,
+                            static_cast<HMENU>(220), instance, nullptr);
+    }
+    std::string text_of(HWND edit) {
+        std::string text(static_cast<size_t>(GetWindowTextLength(edit)) + 1, '\0');
+        text.resize(
+            static_cast<size_t>(GetWindowText(edit, text.data(), static_cast<int>(text.size()))));
+        return text;
+    }
+    // The output pane's append: caret to the end, then replace the empty selection.
+    static void append(HWND edit, const std::string& text) {
+        int n = GetWindowTextLength(edit);
+        SendMessage(edit, EM_SETSEL, 1, MAKELPARAM(static_cast<WORD>(n), static_cast<WORD>(n + 1)));
+        SendMessage(edit, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    }
+    TestUser user{{40, 12}};
+    HWND top = 0;
+    HGLOBAL heap = 0;
+};
+
+TEST_F(EditControl, CapacityComesFromItsMemoryBlockOrTheDefaultLimit) {
+    heap = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE, 64768);
+    HWND pane = make(PANE_STYLE, 0, 0, 40, 8, "", heap);
+    std::string big(64000, 'x');
+    SendMessage(pane, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(big.c_str()));
+    EXPECT_EQ(GetWindowTextLength(pane), 64000);
+    std::string more(1000, 'y');  // would pass 64768: nothing is inserted
+    notifications.clear();
+    SendMessage(pane, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(more.c_str()));
+    EXPECT_EQ(GetWindowTextLength(pane), 64000);
+    EXPECT_EQ(notifications, std::vector<WORD>{EN_MAXTEXT});
+
+    HWND plain = make(WS_CHILD | ES_MULTILINE, 0, 8, 40, 2);
+    std::string fits(30000, 'z');
+    SendMessage(plain, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(fits.c_str()));
+    SendMessage(plain, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>("!"));
+    EXPECT_EQ(GetWindowTextLength(plain), 30000);
+    SendMessage(plain, EM_LIMITTEXT, 30001, 0);
+    SendMessage(plain, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>("!"));
+    EXPECT_EQ(GetWindowTextLength(plain), 30001);
+}
+
+TEST_F(EditControl, TrimmingByWholeLinesAsTheReceivePathDoesIt) {
+    HWND pane = make(PANE_STYLE, 0, 0, 40, 8);
+    SendMessage(pane, EM_LIMITTEXT, 0, 0);
+    std::string line(78, 'a');
+    line += "\r\n";
+    for (int i = 0; i < 300; ++i) {
+        int n = GetWindowTextLength(pane);
+        if (n > 20000) {
+            LRESULT lineNumber = SendMessage(pane, EM_LINEFROMCHAR, 10000, 0);
+            LRESULT index = SendMessage(pane, EM_LINEINDEX, static_cast<WPARAM>(lineNumber), 0);
+            SendMessage(pane, EM_SETSEL, 1, MAKELPARAM(0, static_cast<WORD>(index)));
+            SendMessage(pane, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(""));
+        }
+        append(pane, line);
+    }
+    int n = GetWindowTextLength(pane);
+    EXPECT_LE(n, 20000 + 80);
+    EXPECT_GT(n, 10000);
+    EXPECT_EQ(n % 80, 0);  // only whole lines went
+    EXPECT_EQ(SendMessage(pane, EM_GETLINECOUNT, 0, 0), n / 80 + 1);
+    LRESULT selection = SendMessage(pane, EM_GETSEL, 0, 0);
+    EXPECT_EQ(LOWORD(selection), n);
+    EXPECT_EQ(HIWORD(selection), n);
+}
+
+TEST_F(EditControl, LineMessagesCountCrLfPairs) {
+    HWND pane = make(PANE_STYLE, 0, 0, 40, 8, "one\r\ntwo\nstill two\r\n");
+    struct Case {
+        UINT message;
+        WPARAM wParam;
+        LRESULT expected;
+    } cases[] = {
+        {EM_GETLINECOUNT, 0, 3},  {EM_LINEFROMCHAR, 0, 0},  {EM_LINEFROMCHAR, 5, 1},
+        {EM_LINEFROMCHAR, 18, 1}, {EM_LINEFROMCHAR, 20, 2}, {EM_LINEFROMCHAR, 999, 2},
+        {EM_LINEINDEX, 1, 5},     {EM_LINEINDEX, 2, 20},    {EM_LINEINDEX, 3, -1},
+        {EM_LINELENGTH, 6, 13},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SendMessage(pane, c.message, c.wParam, 0), c.expected)
+            << c.message << "(" << c.wParam << ")";
+    }
+}
+
+TEST_F(EditControl, SelectionMessagesClampAndMinusOneMeansTheEnd) {
+    HWND edit = make(WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, 0, 0, 20, 3, "hello");
+    SendMessage(edit, EM_SETSEL, 0, MAKELPARAM(0, 0xFFFF));
+    EXPECT_EQ(SendMessage(edit, EM_GETSEL, 0, 0), MAKELONG(0, 5));
+    SendMessage(edit, EM_SETSEL, 0, MAKELPARAM(4, 2));
+    EXPECT_EQ(SendMessage(edit, EM_GETSEL, 0, 0), MAKELONG(2, 4));
+    SendMessage(edit, EM_SETSEL, 0, MAKELPARAM(9, 12));
+    EXPECT_EQ(SendMessage(edit, EM_GETSEL, 0, 0), MAKELONG(5, 5));
+    SendMessage(edit, EM_SETSEL, 0, MAKELPARAM(1, 3));
+    SendMessage(edit, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>("EL"));
+    EXPECT_EQ(text_of(edit), "hELlo");
+    EXPECT_EQ(SendMessage(edit, EM_GETSEL, 0, 0), MAKELONG(3, 3));
+}
+
+TEST_F(EditControl, APersonTypesEditsAndSelectsWithTheKeyboard) {
+    HWND edit = make(WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, 0, 0, 20, 3);
+    SetFocus(edit);
+    user.type("say helo");
+    user.press(VK_LEFT, 0, true);
+    user.type("l");
+    EXPECT_EQ(text_of(edit), "say hello");
+    user.press(VK_HOME, 0, true);
+    user.press(VK_RIGHT, MOD_SHIFT, true);
+    user.press(VK_RIGHT, MOD_SHIFT, true);
+    user.press(VK_RIGHT, MOD_SHIFT, true);
+    EXPECT_EQ(SendMessage(edit, EM_GETSEL, 0, 0), MAKELONG(0, 3));
+    user.type("tell");
+    EXPECT_EQ(text_of(edit), "tell hello");
+    user.press(VK_END, 0, true);
+    user.press(VK_BACK);
+    user.press(VK_LEFT, MOD_CTRL, true);
+    user.press(VK_DELETE, 0, true);
+    EXPECT_EQ(text_of(edit), "tell ell");
+    EXPECT_NE(notifications.size(), 0u);
+    EXPECT_EQ(notifications.back(), EN_CHANGE);
+}
+
+TEST_F(EditControl, ShownOnScreenWithPasswordStarsAndWrappedWords) {
+    HWND secret = make(WS_CHILD | WS_VISIBLE | WS_BORDER | ES_PASSWORD | ES_AUTOHSCROLL, 0, 0, 12,
+                       3, "hunter2");
+    HWND wrapped = make(WS_CHILD | WS_VISIBLE | WS_BORDER | ES_MULTILINE, 12, 0, 12, 5,
+                        "the quick brown fox jumps");
+    (void)secret;
+    (void)wrapped;
+    EXPECT_EQ(user.screen_row(0), "┌──────────┐┌──────────┐                ");
+    EXPECT_EQ(user.screen_row(1), "│*******   ││the quick │                ");
+    EXPECT_EQ(user.screen_row(2), "└──────────┘│brown fox │                ");
+    EXPECT_EQ(user.screen_row(3), "            │jumps     │                ");
+    EXPECT_EQ(user.screen_row(4), "            └──────────┘                ");
+}
+
+TEST_F(EditControl, AppendedTextKeepsTheLastLinesInView) {
+    HWND pane = make(PANE_STYLE, 0, 0, 20, 5);
+    for (int i = 1; i <= 10; ++i) {
+        append(pane, "line " + std::to_string(i) + "\r\n");
+    }
+    // The caret sits on the empty row after the last line end; the thumb on the right edge is at
+    // the bottom of its track.
+    std::string blank(20, ' ');
+    EXPECT_EQ(user.screen_row(1), "│line 9            │" + blank);
+    EXPECT_EQ(user.screen_row(2), "│line 10           │" + blank);
+    EXPECT_EQ(user.screen_row(3), "│                  █" + blank);
+    const zirt::display::CellGrid& grid = zirt::platform::draw_screen_now();
+    EXPECT_NE(GetFocus(), pane);
+    EXPECT_EQ(grid.cursor_row(), -1);  // the caret shows only in the focused control
+    SetFocus(pane);
+    const zirt::display::CellGrid& focused = zirt::platform::draw_screen_now();
+    EXPECT_EQ(focused.cursor_column(), 1);
+    EXPECT_EQ(focused.cursor_row(), 3);
+}
+
+TEST_F(EditControl, CopyAndPasteThroughTheClipboardAndFromTheTerminal) {
+    HWND from = make(WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 0, 0, 20, 1, "copy me");
+    HWND to = make(WS_CHILD | WS_VISIBLE | ES_MULTILINE, 0, 2, 20, 3);
+    SendMessage(from, EM_SETSEL, 0, MAKELPARAM(5, 7));
+    SendMessage(from, WM_COPY, 0, 0);
+    SendMessage(to, WM_PASTE, 0, 0);
+    EXPECT_EQ(text_of(to), "me");
+    SetFocus(to);
+    user.paste("two\r\nlines");
+    EXPECT_EQ(text_of(to), "metwo\r\nlines");
+    SetFocus(from);
+    user.paste("one\r\ntwo");  // a single-line control keeps the first line
+    EXPECT_EQ(text_of(from), "copy one");
+}
+
+TEST_F(EditControl, ClickingPutsTheFocusAndTheCaretUnderThePointer) {
+    HWND edit = make(WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, 0, 0, 20, 3, "abcdef");
+    user.click_cell(1 + 3, 1);
+    EXPECT_EQ(GetFocus(), edit);
+    EXPECT_EQ(SendMessage(edit, EM_GETSEL, 0, 0), MAKELONG(3, 3));
+    user.drag_cells(1 + 1, 1, 1 + 4, 1);
+    EXPECT_EQ(SendMessage(edit, EM_GETSEL, 0, 0), MAKELONG(1, 4));
+}
+
+}  // namespace
+}  // namespace zirt::testing
