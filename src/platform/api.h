@@ -8,3 +8,10 @@
 #include "platform/kernel/instances.h"
 #include "platform/kernel/profile.h"
 #include "platform/kernel/tick_clock.h"
+
+#include "platform/user/controls.h"
+#include "platform/user/input.h"
+#include "platform/user/message_queue.h"
+#include "platform/user/messages.h"
+#include "platform/user/timers.h"
+#include "platform/user/windows.h"
