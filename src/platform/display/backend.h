@@ -60,6 +60,10 @@ class Backend {
     virtual bool take_input(std::vector<InputEvent>& events) = 0;
     // Shows the screen; only the rows marked damaged need to be looked at.
     virtual void present(const CellGrid& screen) = 0;
+    // GetMessage has nothing to do and is about to sleep. A backend that can make input of its
+    // own at that moment (the headless one, answering for a test the way a person would) does so
+    // and returns true; the loop then looks again instead of sleeping.
+    virtual bool idle() { return false; }
 };
 
 // The backend in use. The layer starts with a headless one of 80 x 24 cells until another is set;

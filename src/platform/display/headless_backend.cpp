@@ -58,4 +58,11 @@ void HeadlessBackend::push_mouse(const MouseEvent& mouse) {
     pending_.push_back(std::move(event));
 }
 
+bool HeadlessBackend::idle() {
+    if (idleHandler_ && pending_.empty()) {
+        idleHandler_(*this);
+    }
+    return !pending_.empty();
+}
+
 }  // namespace zirt::display

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 
 #include "platform/display/backend.h"
 
@@ -16,6 +17,14 @@ class HeadlessBackend final : public Backend {
     int input_descriptor() const override { return -1; }
     bool take_input(std::vector<InputEvent>& events) override;
     void present(const CellGrid& screen) override;
+    // Runs the idle handler, which may push input; true when input is then waiting.
+    bool idle() override;
+
+    // Called whenever the program waits for input with nothing queued (a modal loop in
+    // GetMessage): a test answers a dialog from here, as a person at the keyboard would.
+    void set_idle_handler(std::function<void(HeadlessBackend&)> handler) {
+        idleHandler_ = std::move(handler);
+    }
 
     // Queues a resize event and changes the reported size when it is taken.
     void resize(CellSize size);
@@ -33,6 +42,7 @@ class HeadlessBackend final : public Backend {
     std::deque<InputEvent> pending_;
     CellGrid shown_;
     unsigned presents_ = 0;
+    std::function<void(HeadlessBackend&)> idleHandler_;
 };
 
 }  // namespace zirt::display

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <deque>
 
+#include "platform/display/backend.h"
 #include "platform/kernel/tick_clock.h"
 #include "platform/user/queue_internal.h"
 #include "platform/user/timers.h"
@@ -104,6 +105,10 @@ int wait_limit() {
 
 void wait_for_something() {
     draw_screen_if_due(false);
+    if (display::backend().idle()) {
+        collect_backend_input();
+        return;
+    }
     int limit = wait_limit();
     if (limit < 0 && !has_descriptors_to_poll()) {
         std::fputs("GetMessage: nothing can ever arrive (manual clock, no input, no sockets)\n",

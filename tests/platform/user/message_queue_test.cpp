@@ -180,5 +180,34 @@ TEST_F(MessageQueue, WindowlessTimerGetsAnIdOfItsOwn) {
     KillTimer(0, id);
 }
 
+// A modal loop, as a message box runs it, waits in GetMessage; the person answers when the
+// program waits for them, through the headless backend's idle handler.
+TEST_F(MessageQueue, NestedModalLoopIsAnsweredWhenTheProgramWaits) {
+    static WPARAM answer = 0;
+    answer = 0;
+    set_recorder_hook(window, [](HWND, UINT message, WPARAM, LPARAM, LRESULT*) {
+        if (message != WM_USER + 1) {
+            return false;
+        }
+        MSG msg{};
+        while (answer == 0 && GetMessage(&msg, 0, 0, 0)) {
+            if (msg.message == WM_CHAR) {
+                answer = msg.wParam;
+            }
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+        return true;
+    });
+    int waits = 0;
+    user.backend().set_idle_handler([&waits](zirt::display::HeadlessBackend& screen) {
+        ++waits;
+        screen.push_key({'Y', false, 0, "y"});
+    });
+    SendMessage(window, WM_USER + 1, 0, 0);
+    EXPECT_EQ(answer, WPARAM{'y'});
+    EXPECT_EQ(waits, 1);
+}
+
 }  // namespace
 }  // namespace zirt::testing
