@@ -44,7 +44,7 @@ class EditText {
     // A control created without a memory block of its own holds this much.
     static constexpr std::size_t DEFAULT_LIMIT = 30000;
     // The most any control holds: what EM_LIMITTEXT(0) gives, and where larger limits are cut
-    // (one 64 KB segment on the original platform).
+    // (one 64 KB segment, as on the 16-bit platform).
     static constexpr std::size_t MAX_LIMIT = 65535;
 
     explicit EditText(bool multiline);

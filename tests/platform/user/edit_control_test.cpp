@@ -227,5 +227,24 @@ TEST_F(EditControl, ClickingPutsTheFocusAndTheCaretUnderThePointer) {
     EXPECT_EQ(SendMessage(edit, EM_GETSEL, 0, 0), MAKELONG(1, 4));
 }
 
+TEST_F(EditControl, WheelScrollsAndDoubleClickSelectsAWord) {
+    HWND pane = make(PANE_STYLE, 0, 0, 20, 5);
+    for (int i = 1; i <= 10; ++i) {
+        append(pane, "line " + std::to_string(i) + "\r\n");
+    }
+    EXPECT_EQ(SendMessage(pane, EM_GETFIRSTVISIBLELINE, 0, 0), 8);
+    user.wheel(5, 2, true);
+    EXPECT_EQ(SendMessage(pane, EM_GETFIRSTVISIBLELINE, 0, 0), 5);
+    EXPECT_EQ(user.screen_row(1).substr(0, 9), "│line 6");
+    user.wheel(5, 2, false);
+    EXPECT_EQ(SendMessage(pane, EM_GETFIRSTVISIBLELINE, 0, 0), 8);
+
+    HWND words = make(WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 0, 6, 30, 1, "say hello there");
+    user.click_cell(6, 6);
+    user.click_cell(6, 6);  // within the double-click time of the test clock
+    EXPECT_EQ(GetFocus(), words);
+    EXPECT_EQ(SendMessage(words, EM_GETSEL, 0, 0), MAKELONG(4, 10));
+}
+
 }  // namespace
 }  // namespace zirt::testing
