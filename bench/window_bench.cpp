@@ -57,15 +57,21 @@ struct OutputPane {
         GlobalFree(heap);
     }
 
-    // What the receive path does for one display chunk.
-    void show(const char* text) {
+    // What the receive path does for one display chunk: one trim of about 10000 characters when
+    // the pane holds more than 20000, then the append. For 32 KB chunks one trim is not enough to
+    // make room in the 64768-byte block, so `trimUntilShort` repeats it: the figure is then the
+    // cost of the append itself rather than of a refusal.
+    void show(const char* text, bool trimUntilShort = false) {
         int n = GetWindowTextLength(pane);
-        if (n > 20000) {
+        while (n > 20000) {
             LRESULT line = SendMessage(pane, EM_LINEFROMCHAR, 10000, 0);
             LRESULT index = SendMessage(pane, EM_LINEINDEX, static_cast<WPARAM>(line), 0);
             SendMessage(pane, EM_SETSEL, 1, MAKELPARAM(0, static_cast<WORD>(index)));
             SendMessage(pane, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(""));
             n = GetWindowTextLength(pane);
+            if (!trimUntilShort) {
+                break;
+            }
         }
         SendMessage(pane, EM_SETSEL, 1, MAKELPARAM(static_cast<WORD>(n), static_cast<WORD>(n + 1)));
         SendMessage(pane, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(text));
@@ -99,7 +105,10 @@ void BM_OutputPaneAppendChunk(benchmark::State& state) {
         chunk += game_line(i);
     }
     for (auto _ : state) {
-        output.show(chunk.c_str());
+        output.show(chunk.c_str(), true);
+    }
+    if (GetWindowTextLength(output.pane) < static_cast<int>(chunk.size())) {
+        state.SkipWithError("the pane refused the chunk");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * chunk.size()));
 }
