@@ -58,7 +58,9 @@ void draw_caption(HWND hwnd, Canvas& canvas, const CellRect& cells) {
     if (window->text.empty() || width < 5) {
         return;
     }
-    std::u32string title = U" " + display::decode_text(window->text) + U" ";
+    std::u32string title(1, U' ');
+    title.append(display::decode_text(window->text));
+    title.push_back(U' ');
     if (static_cast<int>(title.size()) > width - 4) {
         title.resize(static_cast<size_t>(width - 4));
     }
