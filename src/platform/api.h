@@ -15,3 +15,5 @@
 #include "platform/user/messages.h"
 #include "platform/user/timers.h"
 #include "platform/user/windows.h"
+
+#include "platform/winsock/winsock.h"

@@ -13,6 +13,7 @@
 #include "platform/kernel/profile.h"
 #include "platform/kernel/tick_clock.h"
 #include "platform/user/test_seams.h"
+#include "platform/winsock/winsock.h"
 
 namespace zirt::testing {
 namespace {
@@ -62,6 +63,9 @@ void begin_fresh_state() {
 }
 
 void end_fresh_state() {
+    // Sockets first: their notifications travel through a window of the socket layer's own.
+    for (int started = 0; started < 64 && WSACleanup() == 0; ++started) {
+    }
     zirt::platform::reset_window_system();
     zirt::display::reset_backend();
     std::error_code ignored;
