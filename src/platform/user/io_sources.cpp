@@ -23,6 +23,9 @@ struct SourceState {
     unsigned nextId = 1;
     std::vector<pollfd> pollSet;
     std::vector<unsigned> pollIds;
+    // Copies of the two above that callbacks cannot disturb; kept for their capacity.
+    std::vector<pollfd> readySet;
+    std::vector<unsigned> readyIds;
 };
 
 SourceState& state() {
@@ -81,8 +84,10 @@ void poll_operating_system(int timeoutMilliseconds) {
         return;
     }
     // Callbacks may add or remove sources: work from the snapshot and look each one up again.
-    std::vector<pollfd> results = s.pollSet;
-    std::vector<unsigned> ids = s.pollIds;
+    std::vector<pollfd>& results = s.readySet;
+    std::vector<unsigned>& ids = s.readyIds;
+    results = s.pollSet;
+    ids = s.pollIds;
     for (size_t i = 0; i < results.size(); ++i) {
         if (results[i].revents == 0) {
             continue;

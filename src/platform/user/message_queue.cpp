@@ -17,9 +17,10 @@ namespace zirt::platform::user {
 namespace {
 
 // PeekMessage looks at the operating system on one call in this many when it finds nothing, so an
-// empty queue costs a few nanoseconds while a byte that arrives is still seen within microseconds
-// of busy pumping (GetMessage always looks).
-constexpr unsigned OS_CHECK_INTERVAL = 64;
+// empty queue costs a few nanoseconds even with sockets registered (one poll() of ten sockets is
+// about a microsecond), while a byte that arrives is still seen within microseconds of busy
+// pumping (GetMessage always looks).
+constexpr unsigned OS_CHECK_INTERVAL = 128;
 
 struct QueueState {
     std::deque<MSG> posted;
