@@ -95,6 +95,11 @@ void set_visible(HWND hwnd, bool visible) {
 
 }  // namespace
 
+void send_size_and_move(HWND hwnd, WPARAM kind) {
+    send_size(hwnd, kind);
+    send_move(hwnd);
+}
+
 void set_show_state(HWND hwnd, ShowState state) {
     Window* window = find_window(hwnd);
     if (window == nullptr || window->show == state) {
@@ -123,8 +128,7 @@ void set_show_state(HWND hwnd, ShowState state) {
     WPARAM kind = state == ShowState::Maximized   ? SIZE_MAXIMIZED
                   : state == ShowState::Minimized ? SIZE_MINIMIZED
                                                   : SIZE_RESTORED;
-    send_size(hwnd, kind);
-    send_move(hwnd);
+    send_size_and_move(hwnd, kind);
 }
 
 bool has_frame_style(DWORD style) {

@@ -66,6 +66,8 @@ const std::vector<HWND>& top_level_windows();
 // Moves a window to the top of its siblings.
 void bring_to_top(HWND hwnd);
 
+// WM_SIZE of the given kind with the client size, then WM_MOVE with the client corner.
+void send_size_and_move(HWND hwnd, WPARAM kind);
 // Maximizes, minimizes or restores without changing visibility; sends WM_SIZE and WM_MOVE.
 void set_show_state(HWND hwnd, ShowState state);
 

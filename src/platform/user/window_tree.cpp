@@ -125,22 +125,8 @@ void send_initial_geometry(HWND hwnd, bool maximize, bool minimize) {
         set_show_state(hwnd, ShowState::Maximized);
     } else if (minimize) {
         set_show_state(hwnd, ShowState::Minimized);
-    }
-    if (!IsWindow(hwnd) || maximize || minimize) {
-        return;
-    }
-    RECT client{};
-    GetClientRect(hwnd, &client);
-    SendMessage(hwnd, WM_SIZE, SIZE_RESTORED,
-                MAKELPARAM(static_cast<WORD>(client.right), static_cast<WORD>(client.bottom)));
-    if (Window* window = find_window(hwnd)) {
-        RECT origin = client_screen_rect(hwnd);
-        POINT corner{origin.left, origin.top};
-        if (window->parent != 0) {
-            ScreenToClient(window->parent, &corner);
-        }
-        SendMessage(hwnd, WM_MOVE, 0,
-                    MAKELPARAM(static_cast<WORD>(corner.x), static_cast<WORD>(corner.y)));
+    } else {
+        send_size_and_move(hwnd, SIZE_RESTORED);
     }
 }
 
