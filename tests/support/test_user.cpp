@@ -112,21 +112,25 @@ void TestUser::paste(const std::string& text) {
     run_until_idle();
 }
 
+// Idle means nothing waits even after a look at the sockets, which the loop itself makes only
+// every so often.
 int TestUser::run_until_idle() {
     int dispatched = 0;
     MSG msg{};
-    while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_QUIT) {
-            PostQuitMessage(static_cast<int>(msg.wParam));
-            break;
+    do {
+        while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                PostQuitMessage(static_cast<int>(msg.wParam));
+                return dispatched;
+            }
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+            if (++dispatched >= MAX_MESSAGES_PER_RUN) {
+                ADD_FAILURE() << "the program never went idle";
+                return dispatched;
+            }
         }
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
-        if (++dispatched >= MAX_MESSAGES_PER_RUN) {
-            ADD_FAILURE() << "the program never went idle";
-            break;
-        }
-    }
+    } while (zirt::platform::look_for_input_now());
     return dispatched;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/display/backend.h"
 #include "platform/kernel/tick_clock.h"
 #include "platform/user/queue_internal.h"
+#include "platform/user/test_seams.h"
 #include "platform/user/timers.h"
 #include "platform/user/window_internal.h"
 
@@ -213,4 +214,11 @@ void PostQuitMessage(int exitCode) {
 
 DWORD GetMessageTime() {
     return state().lastMessageTime;
+}
+
+bool zirt::platform::look_for_input_now() {
+    poll_operating_system(0);
+    collect_backend_input();
+    MSG msg{};
+    return PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE) != FALSE;
 }

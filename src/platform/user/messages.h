@@ -83,6 +83,7 @@ inline constexpr UINT WM_CUT = 0x0300;
 inline constexpr UINT WM_COPY = 0x0301;
 inline constexpr UINT WM_PASTE = 0x0302;
 inline constexpr UINT WM_CLEAR = 0x0303;
+inline constexpr UINT WM_MDIDESTROY = 0x0221;
 inline constexpr UINT WM_USER = 0x0400;
 
 // WM_SIZE kinds.

@@ -10,6 +10,10 @@ namespace zirt::platform {
 // input, the focus, the capture, I/O sources and the classes the program registered.
 void reset_window_system();
 
+// Looks at the operating system now (sockets, the terminal) instead of at the next of the loop's
+// regular looks; true when a message is then waiting.
+bool look_for_input_now();
+
 // Draws the screen now, whatever the frame rate, presents it to the backend and returns it.
 const display::CellGrid& draw_screen_now();
 
