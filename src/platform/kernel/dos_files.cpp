@@ -24,17 +24,76 @@ constexpr WORD DOS_TOO_MANY_OPEN_FILES = 4;
 constexpr WORD DOS_ACCESS_DENIED = 5;
 constexpr WORD DOS_GENERAL_FAILURE = 31;
 
-// Index = DOS handle; -1 = free. Index 0 is never used.
-std::vector<int>& descriptors() {
-    static std::vector<int> table(MAX_OPEN_FILES + 1, -1);
-    return table;
+// Writes are gathered per handle up to this many bytes and handed to the operating system when
+// the buffer fills, before any other operation on the handle, at close, when the message loop is
+// about to wait (flush_dos_files), and at exit: a flood of small log writes then costs a copy each
+// instead of a system call each. The price: what is in a buffer when the process is killed is lost,
+// and a write error found at a flush is not reported (the program never checks its writes).
+constexpr size_t WRITE_BUFFER = 64 * 1024;
+
+struct Handle {
+    int fd = -1;  // -1: free
+    bool writable = false;
+    std::string pending;
+};
+
+bool flush(Handle& handle);
+
+struct HandleTable {
+    std::vector<Handle> handles = std::vector<Handle>(MAX_OPEN_FILES + 1);  // 0 is never used
+    ~HandleTable() {
+        for (Handle& handle : handles) {
+            flush(handle);
+        }
+    }
+};
+
+std::vector<Handle>& handles() {
+    static HandleTable table;
+    return table.handles;
 }
 
-int descriptor_of(HFILE file) {
+Handle* handle_of(HFILE file) {
     if (file <= 0 || file > MAX_OPEN_FILES) {
+        return nullptr;
+    }
+    Handle& handle = handles()[static_cast<size_t>(file)];
+    return handle.fd >= 0 ? &handle : nullptr;
+}
+
+bool write_out(int fd, const char* bytes, size_t count, size_t* written) {
+    *written = 0;
+    while (*written < count) {
+        ssize_t put = write(fd, bytes + *written, count - *written);
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put <= 0) {
+            return false;
+        }
+        *written += static_cast<size_t>(put);
+    }
+    return true;
+}
+
+bool flush(Handle& handle) {
+    if (handle.pending.empty()) {
+        return true;
+    }
+    size_t written = 0;
+    bool whole = write_out(handle.fd, handle.pending.data(), handle.pending.size(), &written);
+    handle.pending.clear();
+    return whole;
+}
+
+// The descriptor of an open handle with its buffered writes handed over first; -1 otherwise.
+int settled_descriptor(HFILE file) {
+    Handle* handle = handle_of(file);
+    if (handle == nullptr) {
         return -1;
     }
-    return descriptors()[static_cast<size_t>(file)];
+    flush(*handle);
+    return handle->fd;
 }
 
 WORD dos_error_from_errno(int error) {
@@ -77,12 +136,15 @@ int open_descriptor(const char* path, int flags, mode_t permissions) {
     return fd;
 }
 
-HFILE issue_handle(int fd) {
-    std::vector<int>& table = descriptors();
-    for (int handle = 1; handle <= MAX_OPEN_FILES; ++handle) {
-        if (table[static_cast<size_t>(handle)] < 0) {
-            table[static_cast<size_t>(handle)] = fd;
-            return static_cast<HFILE>(handle);
+HFILE issue_handle(int fd, bool writable) {
+    std::vector<Handle>& table = handles();
+    for (int number = 1; number <= MAX_OPEN_FILES; ++number) {
+        Handle& handle = table[static_cast<size_t>(number)];
+        if (handle.fd < 0) {
+            handle.fd = fd;
+            handle.writable = writable;
+            handle.pending.clear();
+            return static_cast<HFILE>(number);
         }
     }
     close(fd);
@@ -110,7 +172,7 @@ HFILE open_file(const char* path, int mode) {
         return HFILE_ERROR;
     }
     int fd = open_descriptor(path, flags, 0);
-    return fd < 0 ? HFILE_ERROR : issue_handle(fd);
+    return fd < 0 ? HFILE_ERROR : issue_handle(fd, flags != O_RDONLY);
 }
 
 HFILE create_file(const char* path, int attribute) {
@@ -120,7 +182,7 @@ HFILE create_file(const char* path, int attribute) {
     }
     mode_t permissions = (attribute & ATTR_READONLY) ? 0444 : 0666;
     int fd = open_descriptor(path, O_RDWR | O_CREAT | O_TRUNC, permissions);
-    return fd < 0 ? HFILE_ERROR : issue_handle(fd);
+    return fd < 0 ? HFILE_ERROR : issue_handle(fd, true);
 }
 
 bool has_overlong_component(const std::string& path) {
@@ -154,7 +216,7 @@ HFILE _lcreat(LPCSTR path, int attribute) {
 }
 
 UINT _lread(HFILE file, void* buffer, UINT count) {
-    int fd = descriptor_of(file);
+    int fd = settled_descriptor(file);
     if (fd < 0 || (buffer == nullptr && count > 0)) {
         return static_cast<UINT>(HFILE_ERROR);
     }
@@ -179,28 +241,28 @@ UINT _lread(HFILE file, void* buffer, UINT count) {
 // A write of 0 bytes did truncate the file at the current position under DOS; here it does nothing,
 // so that an empty text written to a log can never cut the log.
 UINT _lwrite(HFILE file, const void* buffer, UINT count) {
-    int fd = descriptor_of(file);
-    if (fd < 0 || (buffer == nullptr && count > 0)) {
+    Handle* handle = handle_of(file);
+    if (handle == nullptr || !handle->writable || (buffer == nullptr && count > 0)) {
         return static_cast<UINT>(HFILE_ERROR);
     }
     const auto* bytes = static_cast<const char*>(buffer);
-    UINT done = 0;
-    while (done < count) {
-        ssize_t put = write(fd, bytes + done, count - done);
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
-        if (put <= 0) {
-            return done > 0 ? done : static_cast<UINT>(HFILE_ERROR);
-        }
-        done += static_cast<UINT>(put);
+    if (handle->pending.size() + count > WRITE_BUFFER) {
+        flush(*handle);
     }
-    return done;
+    if (count < WRITE_BUFFER) {
+        handle->pending.append(bytes, count);
+        return count;
+    }
+    size_t written = 0;
+    if (!write_out(handle->fd, bytes, count, &written) && written == 0) {
+        return static_cast<UINT>(HFILE_ERROR);
+    }
+    return static_cast<UINT>(written);
 }
 
 // The position moves even when it no longer fits a LONG; only the answer is then an error.
 LONG _llseek(HFILE file, LONG offset, int origin) {
-    int fd = descriptor_of(file);
+    int fd = settled_descriptor(file);
     int whence = origin == FILE_BEGIN ? SEEK_SET : origin == FILE_CURRENT ? SEEK_CUR : SEEK_END;
     if (fd < 0 || origin < FILE_BEGIN || origin > FILE_END) {
         return HFILE_ERROR;
@@ -213,11 +275,11 @@ LONG _llseek(HFILE file, LONG offset, int origin) {
 }
 
 HFILE _lclose(HFILE file) {
-    int fd = descriptor_of(file);
+    int fd = settled_descriptor(file);
     if (fd < 0) {
         return HFILE_ERROR;
     }
-    descriptors()[static_cast<size_t>(file)] = -1;
+    handles()[static_cast<size_t>(file)].fd = -1;
     close(fd);
     return 0;
 }
@@ -256,10 +318,18 @@ namespace zirt::platform {
 
 unsigned open_dos_files() {
     unsigned count = 0;
-    for (int fd : descriptors()) {
-        count += fd >= 0 ? 1 : 0;
+    for (const Handle& handle : handles()) {
+        count += handle.fd >= 0 ? 1 : 0;
     }
     return count;
+}
+
+void flush_dos_files() {
+    for (Handle& handle : handles()) {
+        if (handle.fd >= 0) {
+            flush(handle);
+        }
+    }
 }
 
 }  // namespace zirt::platform

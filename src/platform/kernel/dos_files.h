@@ -50,7 +50,8 @@ HFILE _lopen(LPCSTR path, int mode);
 HFILE _lcreat(LPCSTR path, int attribute);
 // Bytes read (0 at the end of the file), or (UINT)HFILE_ERROR.
 UINT _lread(HFILE file, void* buffer, UINT count);
-// Bytes written (all of them unless the disk is full), or (UINT)HFILE_ERROR.
+// Bytes taken (all of them; small writes are buffered, see dos_files.cpp), or (UINT)HFILE_ERROR
+// for a handle not open for writing.
 UINT _lwrite(HFILE file, const void* buffer, UINT count);
 // The new position from the start of the file, or HFILE_ERROR.
 LONG _llseek(HFILE file, LONG offset, int origin);
@@ -68,5 +69,8 @@ namespace zirt::platform {
 
 // Number of DOS file handles currently open.
 unsigned open_dos_files();
+
+// Hands every buffered write to the operating system; the message loop calls it before it waits.
+void flush_dos_files();
 
 }  // namespace zirt::platform

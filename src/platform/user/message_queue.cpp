@@ -8,6 +8,7 @@
 #include <deque>
 
 #include "platform/display/backend.h"
+#include "platform/kernel/dos_files.h"
 #include "platform/kernel/tick_clock.h"
 #include "platform/user/queue_internal.h"
 #include "platform/user/test_seams.h"
@@ -106,6 +107,7 @@ int wait_limit() {
 }
 
 void wait_for_something() {
+    zirt::platform::flush_dos_files();
     draw_screen_if_due(false);
     if (display::backend().idle()) {
         collect_backend_input();
@@ -160,10 +162,12 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove) {
     if (!s.posted.empty() && take_posted(msg, hwnd, first, last, removing)) {
         return TRUE;
     }
-    collect_backend_input();
+    // The backend's input is fetched with the operating system's, on the same rhythm; GetMessage
+    // fetches it before it would wait.
     if (++s.callsSinceCheck >= OS_CHECK_INTERVAL) {
         s.callsSinceCheck = 0;
         poll_operating_system(0);
+        collect_backend_input();
         draw_screen_if_due(false);
     }
     if (take_any(msg, hwnd, first, last, removing)) {

@@ -152,6 +152,30 @@ TEST(DosFiles, ReadOnlyAttributeMakesAFileWithoutWritePermission) {
     EXPECT_EQ(info.st_mode & 0222, 0u);
 }
 
+// Small writes are gathered; every way of looking at the file sees them in order.
+TEST(DosFiles, BufferedWritesAreSeenByReadsSeeksCloseAndFlush) {
+    HFILE file = _lcreat("gathered.txt", ATTR_NORMAL);
+    for (int i = 0; i < 1000; ++i) {
+        _lwrite(file, "ab", 2);
+    }
+    zirt::platform::flush_dos_files();
+    EXPECT_EQ(read_file("gathered.txt").size(), 2000u);
+    _lwrite(file, "cd", 2);
+    EXPECT_EQ(_llseek(file, 0, FILE_END), 2002);
+    _lwrite(file, "ef", 2);
+    EXPECT_EQ(_llseek(file, 2000, FILE_BEGIN), 2000);
+    char tail[5] = {};
+    EXPECT_EQ(_lread(file, tail, 4), 4u);
+    EXPECT_STREQ(tail, "cdef");
+    std::string big(100000, 'x');  // larger than the buffer: written through, after what waits
+    _lwrite(file, "gh", 2);
+    EXPECT_EQ(_lwrite(file, big.data(), static_cast<UINT>(big.size())), big.size());
+    _lclose(file);
+    std::string all = read_file("gathered.txt");
+    ASSERT_EQ(all.size(), 2006u + big.size());
+    EXPECT_EQ(all.substr(2000, 6), "cdefgh");
+}
+
 TEST(DosFiles, CharacterDevicesCanBeWritten) {
     HFILE sink = _lopen("/dev/null", OF_WRITE);
     ASSERT_GT(sink, 0);
