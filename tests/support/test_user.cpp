@@ -55,6 +55,36 @@ void TestUser::type(const std::string& text) {
     std::string_view rest = text;
     while (!rest.empty()) {
         size_t length = zirt::display::decode_glyph(rest).length;
+        queue_type(std::string(rest.substr(0, length)));
+        rest.remove_prefix(length);
+        run_until_idle();
+    }
+}
+
+void TestUser::press(int virtualKey, std::uint8_t modifiers, bool extended) {
+    queue_press(virtualKey, modifiers, extended);
+    run_until_idle();
+}
+
+void TestUser::click_cell(int column, int row, std::uint8_t modifiers) {
+    queue_click_cell(column, row, modifiers);
+    run_until_idle();
+}
+
+void TestUser::click(HWND hwnd) {
+    queue_click(hwnd);
+    run_until_idle();
+}
+
+void TestUser::drag_cells(int fromColumn, int fromRow, int toColumn, int toRow) {
+    queue_drag_cells(fromColumn, fromRow, toColumn, toRow);
+    run_until_idle();
+}
+
+void TestUser::queue_type(const std::string& text) {
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        size_t length = zirt::display::decode_glyph(rest).length;
         KeyEvent key;
         auto first = static_cast<unsigned char>(rest.front());
         key.virtualKey = length == 1 ? virtual_key_of(first) : 0;
@@ -64,38 +94,34 @@ void TestUser::type(const std::string& text) {
         key.text = std::string(rest.substr(0, length));
         rest.remove_prefix(length);
         backend_.push_key(key);
-        run_until_idle();
     }
 }
 
-void TestUser::press(int virtualKey, std::uint8_t modifiers, bool extended) {
+void TestUser::queue_press(int virtualKey, std::uint8_t modifiers, bool extended) {
     KeyEvent key;
     key.virtualKey = virtualKey;
     key.modifiers = modifiers;
     key.extended = extended;
     backend_.push_key(key);
-    run_until_idle();
 }
 
-void TestUser::click_cell(int column, int row, std::uint8_t modifiers) {
+void TestUser::queue_click_cell(int column, int row, std::uint8_t modifiers) {
     backend_.push_mouse({MouseAction::Press, MouseButton::Left, column, row, modifiers});
     backend_.push_mouse({MouseAction::Release, MouseButton::Left, column, row, modifiers});
-    run_until_idle();
 }
 
-void TestUser::click(HWND hwnd) {
+void TestUser::queue_click(HWND hwnd) {
     RECT client{};
     GetClientRect(hwnd, &client);
     POINT centre{client.right / 2, client.bottom / 2};
     ClientToScreen(hwnd, &centre);
-    click_cell(static_cast<int>(centre.x / 9), static_cast<int>(centre.y / 16));
+    queue_click_cell(static_cast<int>(centre.x / 9), static_cast<int>(centre.y / 16));
 }
 
-void TestUser::drag_cells(int fromColumn, int fromRow, int toColumn, int toRow) {
+void TestUser::queue_drag_cells(int fromColumn, int fromRow, int toColumn, int toRow) {
     backend_.push_mouse({MouseAction::Press, MouseButton::Left, fromColumn, fromRow, 0});
     backend_.push_mouse({MouseAction::Move, MouseButton::Left, toColumn, toRow, 0});
     backend_.push_mouse({MouseAction::Release, MouseButton::Left, toColumn, toRow, 0});
-    run_until_idle();
 }
 
 void TestUser::wheel(int column, int row, bool up) {

@@ -29,6 +29,14 @@ class TestUser {
     void wheel(int column, int row, bool up);
     void paste(const std::string& text);
 
+    // The same input, only queued: for answering a modal window from the backend's idle handler,
+    // where the modal loop itself runs the program (see modal_answers.h).
+    void queue_type(const std::string& text);
+    void queue_press(int virtualKey, std::uint8_t modifiers = 0, bool extended = false);
+    void queue_click_cell(int column, int row, std::uint8_t modifiers = 0);
+    void queue_click(HWND hwnd);
+    void queue_drag_cells(int fromColumn, int fromRow, int toColumn, int toRow);
+
     // Dispatches messages the way a main loop would until none is left (timers due under the test
     // clock included). Returns the number of messages dispatched.
     int run_until_idle();

@@ -1,4 +1,17 @@
-// The EDIT, STATIC and BUTTON control classes, registered by the layer itself.
+// The EDIT, STATIC, BUTTON, COMBOBOX and LISTBOX control classes, registered by the layer itself.
+//
+// A COMBOBOX (CBS_DROPDOWN) is a single-line edit field with a list that drops below it: Alt+Down,
+// Alt+Up and F4 open and close it, as does a click on the arrow at the field's right end; opened,
+// it selects the entry the field names. Up and Down choose the previous or next entry whether it
+// is open or not; Enter or Escape close it, and a click on an entry chooses that one. Choosing an
+// entry puts it into the field, selected, and sends CBN_SELCHANGE; typing sends CBN_EDITCHANGE. The
+// height given at creation is that of the field and the dropped list together (the list lies over
+// the windows below the field, inside the parent); the window itself is one row high.
+// CBS_DROPDOWNLIST makes the field read-only.
+//
+// A LISTBOX shows one entry per row; arrows, Home, End, Page Up and Page Down and a click select,
+// and with LBS_NOTIFY it sends LBN_SELCHANGE when the person changes the selection and LBN_DBLCLK
+// on a double click.
 #pragma once
 
 #include "platform/types.h"
@@ -69,3 +82,38 @@ inline constexpr LRESULT DLGC_UNDEFPUSHBUTTON = 0x0020;
 inline constexpr LRESULT DLGC_WANTCHARS = 0x0080;
 inline constexpr LRESULT DLGC_STATIC = 0x0100;
 inline constexpr LRESULT DLGC_BUTTON = 0x2000;
+
+// COMBOBOX styles, messages and notifications.
+inline constexpr DWORD CBS_DROPDOWN = 0x0002;
+inline constexpr DWORD CBS_DROPDOWNLIST = 0x0003;
+inline constexpr DWORD CBS_AUTOHSCROLL = 0x0040;
+inline constexpr UINT CB_GETEDITSEL = WM_USER + 0;
+inline constexpr UINT CB_LIMITTEXT = WM_USER + 1;
+inline constexpr UINT CB_SETEDITSEL = WM_USER + 2;
+inline constexpr UINT CB_ADDSTRING = WM_USER + 3;
+inline constexpr UINT CB_GETCOUNT = WM_USER + 6;
+inline constexpr UINT CB_GETCURSEL = WM_USER + 7;
+inline constexpr UINT CB_GETLBTEXT = WM_USER + 8;
+inline constexpr UINT CB_GETLBTEXTLEN = WM_USER + 9;
+inline constexpr UINT CB_RESETCONTENT = WM_USER + 11;
+inline constexpr UINT CB_SETCURSEL = WM_USER + 14;
+inline constexpr UINT CB_SHOWDROPDOWN = WM_USER + 15;
+inline constexpr UINT CB_GETDROPPEDSTATE = WM_USER + 23;
+inline constexpr UINT CB_FINDSTRINGEXACT = WM_USER + 24;
+inline constexpr LRESULT CB_OKAY = 0;
+inline constexpr LRESULT CB_ERR = -1;
+inline constexpr WORD CBN_SELCHANGE = 1;
+inline constexpr WORD CBN_EDITCHANGE = 5;
+
+// LISTBOX styles, messages and notifications.
+inline constexpr DWORD LBS_NOTIFY = 0x0001;
+inline constexpr UINT LB_ADDSTRING = WM_USER + 1;
+inline constexpr UINT LB_RESETCONTENT = WM_USER + 5;
+inline constexpr UINT LB_SETCURSEL = WM_USER + 7;
+inline constexpr UINT LB_GETCURSEL = WM_USER + 9;
+inline constexpr UINT LB_GETTEXT = WM_USER + 10;
+inline constexpr UINT LB_GETTEXTLEN = WM_USER + 11;
+inline constexpr UINT LB_GETCOUNT = WM_USER + 12;
+inline constexpr LRESULT LB_ERR = -1;
+inline constexpr WORD LBN_SELCHANGE = 1;
+inline constexpr WORD LBN_DBLCLK = 2;

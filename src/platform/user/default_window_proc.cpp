@@ -5,6 +5,7 @@
 #include "platform/user/input.h"
 #include "platform/user/message_queue.h"
 #include "platform/user/window_internal.h"
+#include "platform/user/window_mover.h"
 
 using namespace zirt::platform::user;
 
@@ -19,6 +20,17 @@ LRESULT copy_text(const Window& window, WPARAM size, LPARAM buffer) {
     std::memcpy(out, window.text.data(), count);
     out[count] = '\0';
     return static_cast<LRESULT>(count);
+}
+
+// Alt+Space belongs to the top-level window, as its window menu would on the original.
+void move_by_keyboard(HWND hwnd) {
+    Window* window = find_window(hwnd);
+    while (window != nullptr && (window->style & WS_CHILD)) {
+        window = find_window(window->parent);
+    }
+    if (window != nullptr && (window->style & WS_CAPTION) == WS_CAPTION) {
+        SendMessage(window->hwnd, WM_SYSCOMMAND, SC_MOVE, 0);
+    }
 }
 
 }  // namespace
@@ -60,9 +72,23 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             }
             return 0;
         case WM_SYSKEYDOWN:
-            // Alt+F4 closes a top-level window.
+            // Alt+F4 closes a top-level window; Alt+Space moves the window it lies in.
             if (wParam == VK_F4 && (lParam & KF_ALTDOWN_BIT) && !(window->style & WS_CHILD)) {
                 PostMessage(hwnd, WM_CLOSE, 0, 0);
+            } else if (wParam == VK_SPACE && (lParam & KF_ALTDOWN_BIT)) {
+                move_by_keyboard(hwnd);
+            }
+            return 0;
+        case WM_NCLBUTTONDOWN:
+            if (wParam == HTCAPTION) {
+                SendMessage(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);
+            }
+            return 0;
+        case WM_SYSCOMMAND:
+            if ((wParam & 0xFFF0) == SC_MOVE) {
+                POINT pressed{static_cast<std::int16_t>(LOWORD(lParam)),
+                              static_cast<std::int16_t>(HIWORD(lParam))};
+                move_window_interactively(hwnd, (wParam & 0x000F) == HTCAPTION, pressed);
             }
             return 0;
         default:

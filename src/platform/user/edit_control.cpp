@@ -364,6 +364,22 @@ LRESULT line_message(EditControl& edit, UINT message, WPARAM wParam, LPARAM lPar
     }
 }
 
+// In a dialog, a multi-line field takes every key but Escape, Tab and (without ES_WANTRETURN)
+// Enter, which stay the dialog manager's; lParam is the key message it asks about, or null.
+LRESULT dialog_code(HWND hwnd, const EditControl& edit, LPARAM lParam) {
+    LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+    if (!edit.text.multiline()) {
+        return code;
+    }
+    const auto* msg = reinterpret_cast<const MSG*>(lParam);
+    if (msg != nullptr && msg->message == WM_KEYDOWN &&
+        (msg->wParam == VK_ESCAPE || msg->wParam == VK_TAB ||
+         (msg->wParam == VK_RETURN && !(style_of(hwnd) & ES_WANTRETURN)))) {
+        return code;
+    }
+    return code | DLGC_WANTALLKEYS;
+}
+
 LRESULT edit_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
         on_create(hwnd, lParam);
@@ -454,8 +470,7 @@ LRESULT edit_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             notify(hwnd, EN_KILLFOCUS);
             return 0;
         case WM_GETDLGCODE:
-            return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS |
-                   (edit->text.multiline() ? DLGC_WANTALLKEYS : 0);
+            return dialog_code(hwnd, *edit, lParam);
         default:
             return DefWindowProc(hwnd, message, wParam, lParam);
     }

@@ -13,6 +13,7 @@
 #include "platform/user/message_queue.h"
 #include "platform/user/queue_internal.h"
 #include "platform/user/window_internal.h"
+#include "platform/user/window_mover.h"
 
 namespace zirt::platform::user {
 namespace {
@@ -216,10 +217,12 @@ bool make_mouse_message(const display::MouseEvent& mouse, MSG* msg, bool remove)
             GetTickCount(), screen};
         return true;
     }
-    RECT client = client_screen_rect(target);
-    POINT local{screen.x - client.left, screen.y - client.top};
-    bool inClient = local.x >= 0 && local.y >= 0 && local.x < client.right - client.left &&
-                    local.y < client.bottom - client.top;
+    // Measured from the client area as drawn, in whole cells: a window whose edges fall inside
+    // cells (a dialog's controls, placed in dialog units) gets the clicks of the cells it shows.
+    display::CellRect client = client_cells(target);
+    POINT local{(mouse.column - client.left) * CELL_WIDTH + CELL_WIDTH / 2,
+                (mouse.row - client.top) * CELL_HEIGHT + CELL_HEIGHT / 2};
+    bool inClient = client.contains(mouse.column, mouse.row);
     if (remove && mouse.action == MouseAction::Press) {
         s.lastClickWindow = target;
         s.lastClickTime = GetTickCount();
@@ -237,7 +240,15 @@ bool make_mouse_message(const display::MouseEvent& mouse, MSG* msg, bool remove)
         s.modifiers = mouse.modifiers;
     }
     if (!inClient && target != s.capture) {
-        return false;  // the frame and the caption: moving and sizing belong to the frame code
+        // A press on the caption starts a move (DefWindowProc); the rest of the frame takes none.
+        if (message != WM_LBUTTONDOWN || !on_caption(target, mouse.column, mouse.row)) {
+            return false;
+        }
+        *msg = {
+            target,         WM_NCLBUTTONDOWN,
+            HTCAPTION,      MAKELPARAM(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y)),
+            GetTickCount(), screen};
+        return true;
     }
     *msg = {target,
             message,

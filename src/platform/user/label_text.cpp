@@ -1,5 +1,6 @@
 #include "platform/user/label_text.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "platform/display/glyphs.h"
@@ -77,6 +78,18 @@ std::vector<std::pair<size_t, size_t>> wrap_rows(const std::vector<LabelGlyph>& 
 }
 
 }  // namespace
+
+LabelExtent measure_label(std::string_view text, int width, bool usePrefix) {
+    if (width <= 0) {
+        return {0, 0};
+    }
+    std::vector<std::pair<size_t, size_t>> rows = wrap_rows(label_glyphs(text, usePrefix), width);
+    int widest = 0;
+    for (auto [from, to] : rows) {
+        widest = std::max(widest, static_cast<int>(to - from));
+    }
+    return {widest, static_cast<int>(rows.size())};
+}
 
 void draw_label(display::Canvas& canvas, int width, int height, std::string_view text,
                 display::Style style, Align align, bool usePrefix) {

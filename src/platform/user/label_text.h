@@ -21,6 +21,13 @@ char label_mnemonic(std::string_view text);
 
 enum class Align { Left, Center, Right };
 
+// The rows a label takes when wrapped as draw_label wraps it, and the widest row, in glyphs.
+struct LabelExtent {
+    int columns;
+    int rows;
+};
+LabelExtent measure_label(std::string_view text, int width, bool usePrefix);
+
 // Draws the label over the canvas's rows, wrapped at blanks to the canvas width.
 void draw_label(display::Canvas& canvas, int width, int height, std::string_view text,
                 display::Style style, Align align, bool usePrefix);

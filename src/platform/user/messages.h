@@ -54,6 +54,7 @@ inline constexpr UINT WM_SETFONT = 0x0030;
 inline constexpr UINT WM_GETFONT = 0x0031;
 inline constexpr UINT WM_NCCREATE = 0x0081;
 inline constexpr UINT WM_NCDESTROY = 0x0082;
+inline constexpr UINT WM_NCLBUTTONDOWN = 0x00A1;
 inline constexpr UINT WM_GETDLGCODE = 0x0087;
 inline constexpr UINT WM_KEYDOWN = 0x0100;
 inline constexpr UINT WM_KEYUP = 0x0101;
@@ -85,6 +86,13 @@ inline constexpr UINT WM_PASTE = 0x0302;
 inline constexpr UINT WM_CLEAR = 0x0303;
 inline constexpr UINT WM_MDIDESTROY = 0x0221;
 inline constexpr UINT WM_USER = 0x0400;
+
+// WM_NCLBUTTONDOWN: where the press landed (wParam); lParam holds the screen point.
+inline constexpr WPARAM HTCAPTION = 2;
+
+// WM_SYSCOMMAND requests (the low four bits are the layer's own). SC_MOVE moves the window with
+// the arrow keys, or with the mouse when the low bits are HTCAPTION.
+inline constexpr WPARAM SC_MOVE = 0xF010;
 
 // WM_SIZE kinds.
 inline constexpr WPARAM SIZE_RESTORED = 0;

@@ -65,6 +65,30 @@ void apply_defaults(CREATESTRUCT& create, bool child) {
     }
 }
 
+// A new or raised window goes on top of its siblings, except that among top-level windows the
+// pop-ups (dialogs, message boxes) stay above the overlapped ones: bringing a frame forward never
+// hides a box that waits for an answer.
+void put_on_top(std::vector<HWND>& siblings, HWND hwnd, DWORD style) {
+    if (&siblings != &table().topLevel || (style & WS_POPUP)) {
+        siblings.push_back(hwnd);
+        return;
+    }
+    auto firstPopup = std::find_if(siblings.begin(), siblings.end(), [](HWND sibling) {
+        return (live_window(sibling).style & WS_POPUP) != 0;
+    });
+    siblings.insert(firstPopup, hwnd);
+}
+
+// Owned windows go before their owner, as on the original platform.
+void destroy_owned_windows(HWND owner) {
+    for (HWND hwnd : std::vector<HWND>(table().topLevel)) {
+        Window* window = find_window(hwnd);
+        if (window != nullptr && window->owner == owner && !window->destroying) {
+            DestroyWindow(hwnd);
+        }
+    }
+}
+
 HWND insert_window(WindowClass* windowClass, const CREATESTRUCT& create, HWND owner) {
     HWND hwnd = take_handle();
     if (hwnd == 0) {
@@ -89,7 +113,7 @@ HWND insert_window(WindowClass* windowClass, const CREATESTRUCT& create, HWND ow
     ++windowClass->windows;
     Window& placed = *window;
     table().windows[hwnd] = std::move(window);
-    siblings_of(placed).push_back(hwnd);
+    put_on_top(siblings_of(placed), hwnd, placed.style);
     return hwnd;
 }
 
@@ -178,7 +202,7 @@ void bring_to_top(HWND hwnd) {
     }
     std::vector<HWND>& siblings = siblings_of(*window);
     std::erase(siblings, hwnd);
-    siblings.push_back(hwnd);
+    put_on_top(siblings, hwnd, window->style);
     request_redraw();
 }
 
@@ -230,6 +254,7 @@ BOOL DestroyWindow(HWND hwnd) {
     if (GetActiveWindow() == hwnd) {
         SetActiveWindow(0);
     }
+    destroy_owned_windows(hwnd);
     destroy_tree(hwnd);
     if (wasVisible) {
         request_redraw();

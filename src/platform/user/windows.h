@@ -2,11 +2,14 @@
 // relations and enabling.
 //
 // Lifetime: a window's handle is valid from the moment its WM_CREATE is sent until its
-// WM_NCDESTROY returns. DestroyWindow sends WM_DESTROY to the window, then destroys its children
-// (each WM_DESTROY before its own children's), then sends WM_NCDESTROY children first, then forgets
-// the handles. A window may be destroyed from inside any handler, its own included: the layer looks
-// every window up again by handle after each call into a procedure. Freed handles are reissued as
-// late as possible.
+// WM_NCDESTROY returns. DestroyWindow first destroys the windows the window owns, then sends
+// WM_DESTROY to the window, then destroys its children (each WM_DESTROY before its own children's),
+// then sends WM_NCDESTROY children first, then forgets the handles. A window may be destroyed from
+// inside any handler, its own included: the layer looks every window up again by handle after each
+// call into a procedure. Freed handles are reissued as late as possible.
+//
+// Z-order: a window made or activated goes on top of its siblings; among top-level windows,
+// pop-ups stay above overlapped windows.
 //
 // Geometry is in pixels; a terminal cell is 9 x 16 pixels. A window with WS_BORDER, WS_DLGFRAME or
 // WS_THICKFRAME has a one-cell frame on each axis where there is room for a cell inside it; a
