@@ -1,0 +1,150 @@
+// The receive path end to end: a loopback host floods a session with 80-byte lines, which go
+// through FD_READ, recv, the receive queue, the line splitting with its pumps, the display queue,
+// the output pane and both logs. No trigger is armed. CR LF hosts get one pane append per chunk;
+// bare-LF hosts one per line.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "platform/api.h"
+#include "platform/display/headless_backend.h"
+#include "session/receive_path.h"
+#include "session/session.h"
+#include "shell/program_buffers.h"
+#include "shell/program_state.h"
+#include "support/loopback_peer.h"
+#include "support/test_session_window.h"
+
+namespace {
+
+using zirt::testing::LoopbackListener;
+using zirt::testing::LoopbackPeer;
+
+constexpr size_t STREAM_BYTES = 20u * 1000 * 1000;
+constexpr size_t LINE_BYTES = 80;
+
+std::string stream_of_lines(const char* ending) {
+    std::string line = "You hit the goblin. The goblin is bleeding. Exits: north, south, up";
+    line.resize(LINE_BYTES - std::strlen(ending), '.');
+    line += ending;
+    std::string stream;
+    stream.reserve(STREAM_BYTES);
+    while (stream.size() + line.size() <= STREAM_BYTES) {
+        stream += line;
+    }
+    return stream;
+}
+
+struct Program {
+    zirt::display::HeadlessBackend screen{{80, 24}};
+    std::string folder;
+
+    Program() {
+        zirt::display::set_backend(&screen);
+        allocate_program_buffers();
+        std::strcpy(requestCharacter, "Hero");
+        hInstance = zirt::platform::program_instance();
+        WSADATA data{};
+        WSAStartup(0x0101, &data);
+        zirt::testing::register_test_session_class();
+        std::string pattern = (std::filesystem::temp_directory_path() / "zirt-bench-XXXXXX");
+        folder = mkdtemp(pattern.data());
+    }
+    ~Program() {
+        WSACleanup();
+        free_program_buffers();
+        zirt::display::set_backend(nullptr);
+        std::filesystem::remove_all(folder);
+    }
+};
+
+void run_stream(benchmark::State& state, const char* ending) {
+    Program program;
+    const std::string stream = stream_of_lines(ending);
+    LoopbackListener listener;
+    for (auto _ : state) {
+        HWND window = CreateWindow(zirt::testing::TEST_SESSION_CLASS, "Hero", WS_POPUP | WS_VISIBLE,
+                                   0, 0, 80 * 9, 24 * 16, 0, 0, hInstance, nullptr);
+        Session* session = session_from_window(window);
+        session->logFile = _lcreat((program.folder + "/session.log").c_str(), 0);
+        globalLogFile = _lcreat((program.folder + "/all.log").c_str(), 0);
+        SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(listener.port());
+        to.sin_addr.s_addr = inet_addr("127.0.0.1");
+        connect(s, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        WSAAsyncSelect(s, window, SOCKET_NOTIFICATION, FD_READ | FD_CLOSE);
+        session->socket = static_cast<short>(s);
+        LoopbackPeer host;
+        do {
+            host = listener.accept();
+        } while (!host.valid());
+        zirt::testing::hostClosed = false;
+        // A game host writes whole lines; blocks of them that fit one read keep a CR LF host's
+        // chunks from being cut between CR and LF (a chunk that starts with LF would make it a
+        // bare-LF host from then on).
+        std::thread writer([&host, &stream] {
+            constexpr size_t BLOCK = (32767 / LINE_BYTES) * LINE_BYTES;
+            for (size_t at = 0; at < stream.size(); at += BLOCK) {
+                host.write_all(stream.data() + at, std::min(BLOCK, stream.size() - at));
+            }
+            host.close();
+        });
+        MSG msg{};
+        while (!zirt::testing::hostClosed && GetMessage(&msg, 0, 0, 0)) {
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+        writer.join();
+        _lclose(globalLogFile);
+        globalLogFile = 0;
+        DestroyWindow(window);
+    }
+    auto lines = static_cast<int64_t>(stream.size() / LINE_BYTES);
+    state.counters["lines/s"] = benchmark::Counter(static_cast<double>(lines),
+                                                   benchmark::Counter::kIsIterationInvariantRate);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.size()));
+}
+
+// What an idle session costs in memory: the heap in use before and after ten sessions are made,
+// with nothing queued, divided by ten (the output pane's 64768-byte block included).
+void BM_IdleSessionMemory(benchmark::State& state) {
+    Program program;
+    constexpr int SESSIONS = 10;
+    for (auto _ : state) {
+        size_t before = mallinfo2().uordblks;
+        HWND windows[SESSIONS] = {};
+        for (HWND& window : windows) {
+            window = CreateWindow(zirt::testing::TEST_SESSION_CLASS, "Hero", WS_POPUP | WS_VISIBLE,
+                                  0, 0, 80 * 9, 24 * 16, 0, 0, hInstance, nullptr);
+        }
+        size_t after = mallinfo2().uordblks;
+        state.counters["bytes/session"] = static_cast<double>(after - before) / SESSIONS;
+        for (HWND window : windows) {
+            DestroyWindow(window);
+        }
+    }
+}
+BENCHMARK(BM_IdleSessionMemory)->Iterations(1);
+
+void BM_CrLfHostStream(benchmark::State& state) {
+    run_stream(state, "\r\n");
+}
+BENCHMARK(BM_CrLfHostStream)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_BareLfHostStream(benchmark::State& state) {
+    run_stream(state, "\n");
+}
+BENCHMARK(BM_BareLfHostStream)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

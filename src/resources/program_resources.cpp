@@ -1,0 +1,123 @@
+// Dialogs "ZIRT_PROMPT", "ZIRT_CANCEL" and "ZIRT_OPEN", menus "ZIRT" and "ZIRT_SESSION", icon
+// "ZIRT". Where a table leaves a control's style open, the style is the one a resource script gives
+// that kind of control by default: labels SS_LEFT or SS_CENTER with WS_GROUP, edit fields WS_BORDER
+// and WS_TABSTOP, buttons and combo boxes WS_TABSTOP.
+#include "resources/program_resources.h"
+
+#include "platform/user/controls.h"
+#include "platform/user/dialogs.h"
+#include "platform/user/resources.h"
+
+namespace zirt::resources {
+namespace {
+
+constexpr DWORD VISIBLE_CHILD = WS_CHILD | WS_VISIBLE;
+constexpr DWORD LABEL = VISIBLE_CHILD | WS_GROUP | SS_LEFT;
+constexpr DWORD CENTRED_LABEL = VISIBLE_CHILD | WS_GROUP | SS_CENTER;
+constexpr DWORD FIELD = VISIBLE_CHILD | WS_BORDER | WS_TABSTOP;
+constexpr DWORD BUTTON = VISIBLE_CHILD | WS_TABSTOP | BS_PUSHBUTTON;
+constexpr DWORD DEFAULT_BUTTON = VISIBLE_CHILD | WS_TABSTOP | BS_DEFPUSHBUTTON;
+
+// The prompt dialog: the question (310) replaces "Enter:", the answer is typed into 320.
+constexpr DialogItemTemplate PROMPT_ITEMS[] = {
+    {310, "STATIC", "Enter:", 5, 5, 105, 40, VISIBLE_CHILD | WS_GROUP | SS_LEFT},
+    {320, "EDIT", "", 5, 45, 145, 15, VISIBLE_CHILD | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL},
+    {IDOK, "BUTTON", "&OK", 115, 5, 35, 15,
+     VISIBLE_CHILD | WS_GROUP | WS_TABSTOP | BS_DEFPUSHBUTTON},
+    {IDCANCEL, "BUTTON", "&Cancel", 115, 25, 35, 15,
+     VISIBLE_CHILD | WS_GROUP | WS_TABSTOP | BS_PUSHBUTTON},
+};
+
+// The connect-cancel dialog: 320 shows the moving mark. Its place on the screen is always set by
+// its procedure, so the template's position only follows the prompt dialog's.
+constexpr DialogItemTemplate CANCEL_ITEMS[] = {
+    {IDC_STATIC, "STATIC", "Attempting to connect", 5, 5, 150, 20, CENTRED_LABEL},
+    {320, "STATIC", "", 5, 25, 150, 20, CENTRED_LABEL},
+    {IDCANCEL, "BUTTON", "&Cancel", 63, 45, 35, 15, DEFAULT_BUTTON},
+};
+
+// The Open dialog: each field with its label 10 units above it, then the buttons.
+constexpr DialogItemTemplate OPEN_ITEMS[] = {
+    {IDC_STATIC, "STATIC", "Character name:", 5, 5, 80, 10, LABEL},
+    {110, "COMBOBOX", "", 5, 15, 100, 120,
+     VISIBLE_CHILD | WS_TABSTOP | CBS_DROPDOWN | CBS_AUTOHSCROLL},
+    {IDC_STATIC, "STATIC", "Password:", 5, 30, 80, 10, LABEL},
+    {120, "EDIT", "", 5, 40, 100, 12, FIELD | ES_PASSWORD},
+    {IDC_STATIC, "STATIC", "Port address:", 5, 55, 80, 10, LABEL},
+    {130, "EDIT", "", 5, 65, 100, 12, FIELD | ES_AUTOHSCROLL},
+    {IDC_STATIC, "STATIC", "Port number:", 5, 80, 80, 10, LABEL},
+    {140, "EDIT", "", 5, 90, 100, 12, FIELD},
+    {IDC_STATIC, "STATIC", "Script file:", 5, 105, 80, 10, LABEL},
+    {150, "EDIT", "", 5, 115, 100, 12, FIELD | ES_AUTOHSCROLL},
+    {IDOK, "BUTTON", "&OK", 115, 5, 35, 15, DEFAULT_BUTTON},
+    {199, "BUTTON", "&New", 115, 25, 35, 15, BUTTON},
+    {IDCANCEL, "BUTTON", "&Cancel", 115, 45, 35, 15, BUTTON},
+    {180, "BUTTON", "&Browse", 115, 95, 35, 15, BUTTON},
+    {190, "BUTTON", "&Save", 115, 115, 35, 15, BUTTON},
+};
+
+constexpr DialogTemplate DIALOGS[] = {
+    {"ZIRT_PROMPT", WS_POPUP | WS_VISIBLE | WS_CAPTION, "", 10, 10, 160, 65, PROMPT_ITEMS},
+    {"ZIRT_CANCEL", WS_POPUP | WS_VISIBLE | WS_CAPTION, "", 10, 10, 160, 65, CANCEL_ITEMS},
+    {"ZIRT_OPEN", WS_POPUP | WS_VISIBLE | WS_DLGFRAME, "", 10, 10, 160, 140, OPEN_ITEMS},
+};
+
+constexpr MenuItemTemplate SEPARATOR = {MF_SEPARATOR, 0, nullptr};
+
+constexpr MenuItemTemplate HELP_POPUP[] = {
+    {MF_STRING, 198, "&About ZIRT(tm)..."},
+};
+
+constexpr MenuItemTemplate FRAME_FILE_POPUP[] = {
+    {MF_STRING, 101, "&Open..."},     SEPARATOR,
+    {MF_STRING, 121, "Open &Log..."}, {MF_STRING, 122, "&Stop Log"},
+    {MF_CHECKED, 129, "&Echo Sends"}, SEPARATOR,
+    {MF_STRING, 199, "E&xit"},
+};
+
+constexpr MenuItemTemplate SESSION_FILE_POPUP[] = {
+    {MF_STRING, 101, "&Open..."},
+    {MF_STRING, 103, "&Close"},
+    SEPARATOR,
+    {MF_STRING, 121, "Open &Log..."},
+    {MF_STRING, 122, "&Stop Log"},
+    {MF_CHECKED, 129, "&Echo Sends"},
+    SEPARATOR,
+    {MF_STRING, 199, "E&xit"},
+};
+
+constexpr MenuItemTemplate SESSION_WINDOW_POPUP[] = {
+    {MF_STRING, 180, "&Cascade\tShift+F5"},
+    {MF_STRING, 181, "&Tile\tShift+F4"},
+    {MF_STRING, 182, "Arrange &Icons"},
+    {MF_STRING, 183, "Close &All"},
+};
+
+// "\b" puts Help at the right end of the menu bar.
+constexpr MenuItemTemplate FRAME_BAR[] = {
+    {MF_POPUP, 0, "&File", FRAME_FILE_POPUP},
+    {MF_POPUP, 0, "\b&Help", HELP_POPUP},
+};
+
+constexpr MenuItemTemplate SESSION_BAR[] = {
+    {MF_POPUP, 0, "&File", SESSION_FILE_POPUP},
+    {MF_POPUP, 0, "&Window", SESSION_WINDOW_POPUP},
+    {MF_POPUP, 0, "\b&Help", HELP_POPUP},
+};
+
+constexpr MenuTemplate MENUS[] = {
+    {"ZIRT", FRAME_BAR},
+    {"ZIRT_SESSION", SESSION_BAR},
+};
+
+constexpr IconResource ICONS[] = {
+    {"ZIRT"},
+};
+
+}  // namespace
+
+void register_program_resources(HINSTANCE instance) {
+    zirt::platform::register_resource_set(instance, {DIALOGS, MENUS, ICONS});
+}
+
+}  // namespace zirt::resources

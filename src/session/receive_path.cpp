@@ -1,0 +1,202 @@
+#include "session/receive_path.h"
+
+#include <cstring>
+
+#include "script/triggers.h"
+#include "session/session.h"
+#include "session/text_chunk.h"
+#include "shell/program_state.h"
+#include "shell/warnings.h"
+
+namespace {
+
+constexpr int RECEIVE_SIZE = CHUNK_TEXT_SIZE - 1;
+constexpr WPARAM CANCEL_COMMAND = 2;  // IDCANCEL
+
+bool is_line_end(char c) {
+    return c == '\r' || c == '\n';
+}
+
+// Once per session: a first LF at the very start or without a CR before it makes a bare-LF host.
+void decide_line_ending(Session* session, const TextChunk* chunk) {
+    for (int i = 0; i < chunk->length && chunk->text[i] != '\0'; ++i) {
+        if (chunk->text[i] == '\n') {
+            if (i == 0 || chunk->text[i - 1] != '\r') {
+                session->mode |= MODE_BARE_LF_HOST;
+            }
+            break;
+        }
+    }
+    session->mode |= MODE_LINE_ENDING_DECIDED;
+}
+
+// Removes the pane's text before `index` (the start of a line); returns the new text length.
+int remove_top_lines(HWND pane, LRESULT index) {
+    SendMessage(pane, EM_SETSEL, 1, MAKELPARAM(0, static_cast<WORD>(index)));
+    SendMessage(pane, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(""));
+    return GetWindowTextLength(pane);
+}
+
+// The pane keeps about its last 10000 characters once it passes 20000: the lines before the one
+// that holds character 10000 go.
+int trim_output(HWND pane, int length) {
+    if (length <= OUTPUT_TRIM_START) {
+        return length;
+    }
+    LRESULT line = SendMessage(pane, EM_LINEFROMCHAR, OUTPUT_TRIM_AT, 0);
+    LRESULT index = SendMessage(pane, EM_LINEINDEX, static_cast<WPARAM>(line), 0);
+    return index > 0 ? remove_top_lines(pane, index) : length;
+}
+
+// The pane's text lives in its 64768-byte block; a large chunk may not fit after the usual trim.
+// Whole lines go from the top until it does, so that no text is ever refused.
+int make_room(HWND pane, int length, int needed, DWORD capacity) {
+    long excess = static_cast<long>(length) + needed - static_cast<long>(capacity);
+    if (excess <= 0) {
+        return length;
+    }
+    auto from = static_cast<WPARAM>(excess);
+    LRESULT line = SendMessage(pane, EM_LINEFROMCHAR, from, 0);
+    LRESULT index = SendMessage(pane, EM_LINEINDEX, static_cast<WPARAM>(line), 0);
+    if (index < excess) {
+        LRESULT next = SendMessage(pane, EM_LINEINDEX, static_cast<WPARAM>(line + 1), 0);
+        index = next < 0 ? length : next;
+    }
+    return remove_top_lines(pane, index);
+}
+
+void write_logs(Session* session, const TextChunk* chunk) {
+    auto length = static_cast<UINT>(chunk->length);
+    if (session->logFile != 0) {
+        _lwrite(session->logFile, chunk->text, length);
+    }
+    if (globalLogFile != 0) {
+        _lwrite(globalLogFile, chunk->text, length);
+    }
+}
+
+}  // namespace
+
+void read_socket_data(Session* session, SOCKET socket) {
+    if (session->status & STATUS_CLOSING) {
+        return;
+    }
+    TextChunk* chunk = nullptr;
+    session->receiveQueue = append_chunk(session->receiveQueue, &chunk, RECEIVE_SIZE);
+    if (chunk == nullptr) {
+        session->readDeferred = 1;
+        return;
+    }
+    int n = recv(socket, chunk->text, RECEIVE_SIZE, 0);
+    if (n >= 0) {
+        chunk->text[n] = '\0';
+        chunk->length = static_cast<short>(n);
+        drain_receive_queue(session);
+        return;
+    }
+    if (WSAGetLastError() == WSAEWOULDBLOCK) {
+        discard_chunk(&session->receiveQueue, chunk);
+        return;
+    }
+    hold_session(session);
+    show_winsock_error("Read failure");
+    PostMessage(hwndMDIClient, WM_MDIDESTROY, session->hwndSession, 0);
+    release_session(session);
+}
+
+void resume_reading(Session* session) {
+    if (session->readDeferred && !(session->status & STATUS_CLOSING) && session->socket != -1) {
+        session->readDeferred = 0;
+        PostMessage(session->hwndSession, SOCKET_NOTIFICATION, static_cast<WPARAM>(session->socket),
+                    MAKELPARAM(FD_READ, 0));
+    }
+}
+
+// A read may end between the CR and the LF of a CR LF pair. An LF that starts a chunk right after
+// one that ended with CR completes that pair: it neither makes the host a bare-LF host (which
+// would cost every later line a chunk and a pane append of its own) nor ends an empty line.
+bool process_received_chunk(Session* session, TextChunk* chunk) {
+    char* text = chunk->text;
+    bool completesCrLf = session->lastChunkEndedWithCr && text[0] == '\n';
+    session->lastChunkEndedWithCr = chunk->length > 0 && text[chunk->length - 1] == '\r';
+    if (!(session->mode & MODE_LINE_ENDING_DECIDED)) {
+        decide_line_ending(session, chunk);
+    }
+    if (!(session->mode & MODE_BARE_LF_HOST)) {
+        if (text[0] == '\n' && !completesCrLf) {
+            session->mode |= MODE_BARE_LF_HOST;
+        } else {
+            display_text(session, text, false);
+        }
+    }
+    int lineStart = completesCrLf ? 1 : 0;
+    for (int i = lineStart; i < chunk->length;) {
+        if (!is_line_end(text[i])) {
+            ++i;
+            continue;
+        }
+        text[i++] = '\0';
+        if (!process_received_line(session, text + lineStart)) {
+            return false;
+        }
+        if (i < chunk->length && is_line_end(text[i])) {
+            ++i;
+        }
+        lineStart = i;
+    }
+    if (lineStart < chunk->length && text[lineStart] != '\0') {
+        return process_received_line(session, text + lineStart);
+    }
+    return true;
+}
+
+bool process_received_line(Session* session, char* line) {
+    if (session->mode & MODE_BARE_LF_HOST) {
+        display_text(session, line, true);
+    }
+    if (!pump_messages(session, 5)) {
+        return false;
+    }
+    return match_triggers(session, line);
+}
+
+void show_chunk(Session* session, TextChunk* chunk) {
+    HWND pane = session->hwndOutput;
+    int n = trim_output(pane, GetWindowTextLength(pane));
+    n = make_room(pane, n, chunk->length, GlobalSize(session->editHeap));
+    SendMessage(pane, EM_SETSEL, 1, MAKELPARAM(static_cast<WORD>(n), static_cast<WORD>(n + 1)));
+    SendMessage(pane, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(chunk->text));
+    write_logs(session, chunk);
+}
+
+bool pump_messages(Session* session, int count) {
+    hold_session(session);
+    for (int round = 0; round < count; ++round) {
+        if (session->status & STATUS_CLOSING) {
+            break;
+        }
+        // A round with nothing waiting is spent after one look, not two.
+        MSG msg{};
+        if (!PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE)) {
+            continue;
+        }
+        if (msg.message == WM_QUIT) {
+            session->status |= STATUS_CLOSING;
+            break;
+        }
+        if (!PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+            continue;
+        }
+        if (cancelDialog != 0 && msg.message == WM_KEYDOWN &&
+            (msg.wParam == VK_RETURN || msg.wParam == VK_ESCAPE)) {
+            SendMessage(cancelDialog, WM_COMMAND, CANCEL_COMMAND, 0);
+            DispatchMessage(&msg);
+            continue;
+        }
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+    bool goOn = !(session->status & STATUS_CLOSING);
+    release_session(session);
+    return goOn;
+}

@@ -1,0 +1,24 @@
+// From the socket to the output pane, the logs and the triggers.
+#pragma once
+
+#include "platform/api.h"
+
+struct Session;
+struct TextChunk;
+
+inline constexpr UINT SOCKET_NOTIFICATION = WM_USER + 1;
+inline constexpr int OUTPUT_TRIM_START = 20000;
+inline constexpr int OUTPUT_TRIM_AT = 10000;
+
+// FD_READ: reads what waits into a new chunk of the receive queue and drains the queue. With the
+// queue full nothing is read; reading resumes by itself once the drain has made room.
+void read_socket_data(Session* session, SOCKET socket);
+// Posts the FD_READ a full receive queue held back, once the queue has room again.
+void resume_reading(Session* session);
+
+bool process_received_chunk(Session* session, TextChunk* chunk);
+bool process_received_line(Session* session, char* line);
+void show_chunk(Session* session, TextChunk* chunk);
+
+// The bounded message loop: dispatches up to `count` messages; false once the session is closing.
+bool pump_messages(Session* session, int count);

@@ -1,0 +1,208 @@
+#include "session/session.h"
+
+#include <cstring>
+
+#include "session/text_chunk.h"
+#include "shell/program_buffers.h"
+#include "shell/program_state.h"
+#include "shell/session_panes.h"
+#include "shell/warnings.h"
+
+namespace {
+
+constexpr DWORD PANE_STYLE =
+    WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL;
+constexpr LONG MINIMUM_CLIENT = 25;
+
+// A zero-filled, locked copy of `text` exactly as long as it; null when memory cannot be had.
+char* copy_text(HGLOBAL* handle, const char* text) {
+    *handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<DWORD>(std::strlen(text) + 1));
+    auto* copy = static_cast<char*>(GlobalLock(*handle));
+    if (copy != nullptr) {
+        std::strcpy(copy, text);
+    }
+    return copy;
+}
+
+char* zeroed_block(HGLOBAL* handle, DWORD size) {
+    *handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+    return static_cast<char*>(GlobalLock(*handle));
+}
+
+HWND create_pane(HWND hwndSession, int x, int y, int width, int height, int id,
+                 HINSTANCE instance) {
+    return CreateWindow("EDIT", "", PANE_STYLE, x, y, width, height, hwndSession,
+                        static_cast<HMENU>(id), instance, nullptr);
+}
+
+void create_panes(Session* session) {
+    RECT client{};
+    GetClientRect(session->hwndSession, &client);
+    client.right = client.right < MINIMUM_CLIENT ? MINIMUM_CLIENT : client.right;
+    client.bottom = client.bottom < MINIMUM_CLIENT ? MINIMUM_CLIENT : client.bottom;
+    int width = static_cast<int>(client.right) - 10;
+    int quarter = static_cast<int>(client.bottom) / 4;
+    session->hwndOutput = create_pane(session->hwndSession, 5, 5, width, 3 * quarter - 10,
+                                      OUTPUT_PANE_ID, session->editHeap);
+    session->hwndInput = create_pane(session->hwndSession, 5, 3 * quarter, width, quarter - 5,
+                                     INPUT_PANE_ID, hInstance);
+}
+
+void subclass_panes(Session* session) {
+    session->editClassProc =
+        reinterpret_cast<WNDPROC>(GetWindowLong(session->hwndOutput, GWL_WNDPROC));
+    session->outputPaneProc = MakeProcInstance(&output_pane_proc, hInstance);
+    session->inputPaneProc = MakeProcInstance(&input_pane_proc, hInstance);
+    SetWindowLong(session->hwndOutput, GWL_WNDPROC,
+                  reinterpret_cast<LONG_PTR>(session->outputPaneProc));
+    SetWindowLong(session->hwndInput, GWL_WNDPROC,
+                  reinterpret_cast<LONG_PTR>(session->inputPaneProc));
+}
+
+// The shared send font, or (with 0) the system font again, so that no pane keeps a font that is
+// about to be deleted.
+void set_pane_fonts(Session* session, HANDLE font) {
+    if (sendFont == 0) {
+        return;
+    }
+    for (HWND pane : {session->hwndOutput, session->hwndInput}) {
+        if (pane != 0) {
+            SendMessage(pane, WM_SETFONT, font, FALSE);
+        }
+    }
+}
+
+bool insufficient_memory() {
+    show_warning(requestCharacter, "Insufficient memory");
+    return false;
+}
+
+void free_record(Session* session) {
+    HGLOBAL self = session->selfHandle;
+    GlobalUnlock(self);
+    GlobalFree(self);
+}
+
+void release_panes(Session* session) {
+    HWND panes[] = {session->hwndOutput, session->hwndInput};
+    for (HWND pane : panes) {
+        if (pane != 0 && session->editClassProc != nullptr) {
+            SetWindowLong(pane, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(session->editClassProc));
+        }
+    }
+    for (HWND pane : panes) {
+        if (pane != 0) {
+            DestroyWindow(pane);
+        }
+    }
+    session->hwndOutput = session->hwndInput = 0;
+    FreeProcInstance(session->outputPaneProc);
+    FreeProcInstance(session->inputPaneProc);
+    session->outputPaneProc = session->inputPaneProc = nullptr;
+    if (session->editHeap != 0) {
+        GlobalFree(session->editHeap);
+        session->editHeap = 0;
+    }
+}
+
+void close_files(Session* session) {
+    if (session->logFile != 0) {
+        _lclose(session->logFile);
+        session->logFile = 0;
+    }
+    if (session->recordFile != 0) {
+        _lclose(session->recordFile);
+        session->recordFile = 0;
+    }
+}
+
+}  // namespace
+
+// The first half: the record, the panes and the per-session buffers. Connecting the session (the
+// socket, the wait and the script file) follows in the connection code.
+bool create_session(HWND hwndSession) {
+    HGLOBAL self = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(Session));
+    auto* session = static_cast<Session*>(GlobalLock(self));
+    if (session == nullptr) {
+        GlobalFree(self);
+        return false;
+    }
+    session->editHeap = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE | GMEM_NOT_BANKED,
+                                    EDIT_HEAP_SIZE);
+    if (session->editHeap == 0) {
+        GlobalUnlock(self);  // never attached: nobody else can release it
+        GlobalFree(self);
+        return insufficient_memory();
+    }
+    if (newCharacter) {
+        session->mode |= MODE_NEW_CHARACTER;
+    }
+    session->hwndSession = hwndSession;
+    session->selfHandle = self;
+    session->socket = -1;
+    SetWindowLong(hwndSession, 0, reinterpret_cast<LONG_PTR>(session));
+    create_panes(session);
+    subclass_panes(session);
+    set_pane_fonts(session, sendFont);
+    PostMessage(hwndSession, WM_SETFOCUS, 0, 0);
+    session->characterName = copy_text(&session->characterNameHandle, requestCharacter);
+    session->password =
+        session->characterName ? copy_text(&session->passwordHandle, requestPassword) : nullptr;
+    session->lineBuffer =
+        session->password ? zeroed_block(&session->lineBufferHandle, LINE_BUFFER_SIZE) : nullptr;
+    if (session->lineBuffer == nullptr) {
+        return insufficient_memory();
+    }
+    return true;
+}
+
+bool destroy_session(HWND hwndSession) {
+    Session* session = session_from_window(hwndSession);
+    if (session == nullptr) {
+        return false;
+    }
+    set_pane_fonts(session, 0);
+    session->status |= STATUS_CLOSING;
+    if (session->socket != -1) {
+        auto socket = static_cast<SOCKET>(session->socket);
+        WSAAsyncSelect(socket, hwndSession, 0, 0);
+        closesocket(socket);
+        session->socket = -1;
+    }
+    free_chunk_list(session->receiveQueue);
+    free_chunk_list(session->displayQueue);
+    session->receiveQueue = session->displayQueue = nullptr;
+    HGLOBAL* blocks[] = {&session->lineBufferHandle, &session->characterNameHandle,
+                         &session->passwordHandle};
+    for (HGLOBAL* block : blocks) {
+        free_global_block(*block);
+        *block = 0;
+    }
+    session->lineBuffer = session->characterName = session->password = nullptr;
+    release_panes(session);
+    close_files(session);
+    SetWindowLong(hwndSession, 0, 0);
+    session->released = 1;
+    if (session->holds == 0) {
+        free_record(session);
+    }
+    return true;
+}
+
+Session* session_from_window(HWND hwndSession) {
+    return reinterpret_cast<Session*>(GetWindowLong(hwndSession, 0));
+}
+
+Session* session_from_pane(HWND pane) {
+    return session_from_window(GetParent(pane));
+}
+
+void hold_session(Session* session) {
+    ++session->holds;
+}
+
+void release_session(Session* session) {
+    if (--session->holds == 0 && session->released) {
+        free_record(session);
+    }
+}

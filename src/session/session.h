@@ -1,0 +1,99 @@
+// The Session record: everything that belongs to one connection, owned by its session window.
+//
+// Lifetime under re-entry: session code that lets messages be dispatched (the pump, a dialog, a
+// message box) may see its window closed meanwhile. Such code holds the record with hold_session
+// before the nested loop and lets go with release_session after it; destroy_session releases what
+// the record owns at once but keeps the record itself readable, with `status` bit 0x02 set, until
+// the last hold is let go. A released record is never read again by anyone else: the window's extra
+// long is cleared, so lookups from the window or a pane find nothing.
+#pragma once
+
+#include "platform/api.h"
+
+struct TextChunk;
+struct VariableEntry;
+struct TriggerEntry;
+
+inline constexpr int HOTKEY_SLOTS = 1024;
+inline constexpr int HOTKEY_LABEL_SIZE = 17;
+
+// `status` bits.
+inline constexpr BYTE STATUS_CONNECTED = 0x01;
+inline constexpr BYTE STATUS_CLOSING = 0x02;
+inline constexpr BYTE STATUS_FAILURE_SHOWN = 0x04;
+inline constexpr BYTE STATUS_TIMED_OUT = 0x08;
+
+// `mode` bits.
+inline constexpr BYTE MODE_LINE_ENDING_DECIDED = 0x01;
+inline constexpr BYTE MODE_BARE_LF_HOST = 0x02;
+inline constexpr BYTE MODE_NEW_CHARACTER = 0x04;
+inline constexpr BYTE MODE_OUTPUT_FOCUSED = 0x08;
+inline constexpr BYTE MODE_RECEIVE_DRAIN = 0x10;
+inline constexpr BYTE MODE_DISPLAY_DRAIN = 0x20;
+
+inline constexpr int OUTPUT_PANE_ID = 220;
+inline constexpr int INPUT_PANE_ID = 210;
+inline constexpr DWORD EDIT_HEAP_SIZE = 64768;
+inline constexpr DWORD LINE_BUFFER_SIZE = 32767;
+
+struct Session {
+    BYTE status;
+    BYTE mode;
+    RECT focusStrip;
+    BOOL (*cancelDialogProc)(HWND, UINT, WPARAM, LPARAM);  // a dialog procedure
+    char recordFileName[128];
+    HFILE recordFile;
+    HFILE logFile;
+    HGLOBAL editHeap;
+    HGLOBAL selfHandle;
+    HWND hwndSession;
+    WNDPROC editClassProc;
+    HWND hwndInput;
+    WNDPROC inputPaneProc;
+    HWND hwndOutput;
+    WNDPROC outputPaneProc;
+    TextChunk* receiveQueue;
+    TextChunk* displayQueue;
+    HGLOBAL lineBufferHandle;
+    char* lineBuffer;
+    HGLOBAL characterNameHandle;
+    char* characterName;
+    HGLOBAL passwordHandle;
+    char* password;
+    HGLOBAL scriptPathHandle;
+    char* scriptPath;
+    HGLOBAL variablesHandle;
+    VariableEntry* variables;
+    short variableCount;
+    HGLOBAL triggersHandle;
+    TriggerEntry* triggers;
+    short triggerCount;
+    short timerId;
+    TIMERPROC timerProc;
+    HGLOBAL triggerLineHandle;
+    char* triggerLine;
+    short triggerIndex;
+    short socket;
+    char timeoutLabel[18];
+    short pendingKey;
+    char hotkeys[HOTKEY_SLOTS][HOTKEY_LABEL_SIZE];
+    // Not part of the session's data proper: the count of holds (see the top of this file),
+    // whether destroy_session has run while they were held, whether an FD_READ found the
+    // receive queue full (reading then resumes once the drain has made room), and whether the
+    // last received chunk ended with CR (so that an LF starting the next one completes a CR LF).
+    short holds;
+    BYTE released;
+    BYTE readDeferred;
+    BYTE lastChunkEndedWithCr;
+};
+
+bool create_session(HWND hwndSession);
+bool destroy_session(HWND hwndSession);
+
+// The record of a session window or of one of its panes; null when the window has none.
+Session* session_from_window(HWND hwndSession);
+Session* session_from_pane(HWND pane);
+
+void hold_session(Session* session);
+// Lets go of a hold; frees the record when it was the last one after destroy_session.
+void release_session(Session* session);

@@ -1,0 +1,64 @@
+#include "shell/program_buffers.h"
+
+#include "shell/warnings.h"
+
+char* resultBuffer = nullptr;
+char* requestCharacter = nullptr;
+char* requestPassword = nullptr;
+char* requestAddress = nullptr;
+char* requestPort = nullptr;
+char* requestScript = nullptr;
+char* logFilePath = nullptr;
+char* workBuffer = nullptr;
+char* scratchBuffer = nullptr;
+char* textBuffer = nullptr;
+
+namespace {
+
+HGLOBAL requestBlock = 0;
+HGLOBAL workBlock = 0;
+HGLOBAL scratchBlock = 0;
+HGLOBAL textBlock = 0;
+
+char* alloc_global_block(HGLOBAL* handle, DWORD size) {
+    *handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+    return static_cast<char*>(GlobalLock(*handle));
+}
+
+void point_into_request_block(char* block) {
+    char** strings[] = {&resultBuffer, &requestCharacter, &requestPassword, &requestAddress,
+                        &requestPort,  &requestScript,    &logFilePath};
+    for (char** string : strings) {
+        *string = block;
+        block += REQUEST_STRING_SIZE;
+    }
+}
+
+}  // namespace
+
+bool allocate_program_buffers() {
+    char* request = alloc_global_block(&requestBlock, REQUEST_BLOCK_SIZE);
+    workBuffer = request != nullptr ? alloc_global_block(&workBlock, WORK_BUFFER_SIZE) : nullptr;
+    scratchBuffer =
+        workBuffer != nullptr ? alloc_global_block(&scratchBlock, SCRATCH_BUFFER_SIZE) : nullptr;
+    textBuffer =
+        scratchBuffer != nullptr ? alloc_global_block(&textBlock, TEXT_BUFFER_SIZE) : nullptr;
+    if (textBuffer == nullptr) {
+        free_program_buffers();
+        MessageBox(0, "Insufficient memory", "Init", MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    point_into_request_block(request);
+    return true;
+}
+
+void free_program_buffers() {
+    HGLOBAL* blocks[] = {&textBlock, &scratchBlock, &workBlock, &requestBlock};
+    for (HGLOBAL* block : blocks) {
+        free_global_block(*block);
+        *block = 0;
+    }
+    resultBuffer = requestCharacter = requestPassword = requestAddress = nullptr;
+    requestPort = requestScript = logFilePath = nullptr;
+    workBuffer = scratchBuffer = textBuffer = nullptr;
+}

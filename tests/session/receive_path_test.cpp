@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/api.h"
+#include "session/receive_path.h"
+#include "session/session.h"
+#include "session/text_chunk.h"
+#include "shell/program_state.h"
+#include "support/fresh_state.h"
+#include "support/session_harness.h"
+
+namespace zirt::testing {
+namespace {
+
+class ReceivePath : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(harness.open());
+        harness.connect();
+    }
+    SessionHarness harness;
+};
+
+TEST_F(ReceivePath, CrLfHostChunksAreShownWhole) {
+    harness.host_sends("Welcome!\r\nName: ");
+    EXPECT_EQ(harness.output_text(), "Welcome!\r\nName: ");
+    EXPECT_EQ(harness.session()->mode & (MODE_LINE_ENDING_DECIDED | MODE_BARE_LF_HOST),
+              MODE_LINE_ENDING_DECIDED);
+    harness.host_sends("ok\r\n");
+    EXPECT_EQ(harness.output_text(), "Welcome!\r\nName: ok\r\n");
+}
+
+// Bare-LF hosts have their lines shown one by one with CR LF added; the splitting rules show in
+// what the pane gets.
+TEST_F(ReceivePath, BareLfHostLinesAreSplitAndShownWithCrLf) {
+    harness.host_sends("one\ntwo\n\nthree\n\rfour\r\rfive");
+    EXPECT_TRUE(harness.session()->mode & MODE_BARE_LF_HOST);
+    EXPECT_EQ(harness.output_text(), "one\r\ntwo\r\nthree\r\nfour\r\nfive\r\n");
+}
+
+TEST_F(ReceivePath, FirstChunkWithoutLfDecidesForCrLfUntilAChunkStartsWithLf) {
+    harness.host_sends("login: ");
+    EXPECT_FALSE(harness.session()->mode & MODE_BARE_LF_HOST);
+    harness.host_sends("\nfrom now on\nbare");
+    EXPECT_TRUE(harness.session()->mode & MODE_BARE_LF_HOST);
+    // The leading LF ends the prompt's line (an empty line of this chunk, shown as CR LF).
+    EXPECT_EQ(harness.output_text(), "login: \r\nfrom now on\r\nbare\r\n");
+}
+
+// A read that ends between CR and LF must not turn a CR LF host into a bare-LF host.
+TEST_F(ReceivePath, ALfCompletingACrFromThePreviousChunkKeepsTheHostCrLf) {
+    harness.host_sends("one\r\ntwo\r");
+    harness.host_sends("\nthree\r\n");
+    EXPECT_FALSE(harness.session()->mode & MODE_BARE_LF_HOST);
+    EXPECT_EQ(harness.output_text(), "one\r\ntwo\r\nthree\r\n");
+}
+
+TEST_F(ReceivePath, NulEndsWhatALineOrAWholeChunkCarries) {
+    harness.host_sends(std::string("ab\0cd\r\nef\r\n", 11));
+    EXPECT_EQ(harness.output_text(), "ab");
+}
+
+TEST_F(ReceivePath, TrimmingKeepsWholeLinesFromAbout10000CharactersOn) {
+    std::string line(98, 'x');
+    line += "\r\n";
+    std::string text;
+    while (text.size() < 20000) {
+        text += line;
+    }
+    harness.host_sends(text);  // exactly 20000: no trim before the next append
+    ASSERT_EQ(harness.output_text().size(), 20000u);
+    harness.host_sends("a\r\n");
+    EXPECT_EQ(harness.output_text().size(), 20003u);
+    harness.host_sends("b\r\n");  // over 20000: the lines before the one holding 10000 go
+    EXPECT_EQ(harness.output_text().size(), 20006u - 10000u);
+    EXPECT_EQ(harness.output_text().substr(harness.output_text().size() - 6), "a\r\nb\r\n");
+}
+
+TEST_F(ReceivePath, APaneWithoutLineBreakBefore10000IsNotTrimmed) {
+    harness.host_sends(std::string(20001, 'y'));
+    harness.host_sends("\r\nz");
+    EXPECT_EQ(harness.output_text().size(), 20004u);
+}
+
+TEST_F(ReceivePath, LargeChunksAreNeverDroppedForWantOfRoom) {
+    std::string line(78, 'q');
+    line += "\r\n";
+    std::string chunk;
+    while (chunk.size() + line.size() <= 32000) {
+        chunk += line;
+    }
+    for (int i = 0; i < 6; ++i) {
+        harness.host_sends(chunk + "#" + std::to_string(i) + "\r\n");
+    }
+    std::string shown = harness.output_text();
+    EXPECT_NE(shown.find("#5\r\n"), std::string::npos);
+    EXPECT_LE(shown.size(), 64768u);
+}
+
+TEST_F(ReceivePath, LogsGetExactlyWhatThePaneGetsInOrder) {
+    Session* session = harness.session();
+    session->logFile = _lcreat("session.log", 0);
+    globalLogFile = _lcreat("all.log", 0);
+    harness.host_sends("first\r\nsecond\r\n");
+    _lclose(session->logFile);
+    session->logFile = 0;
+    _lclose(globalLogFile);
+    globalLogFile = 0;
+    EXPECT_EQ(read_file("session.log"), harness.output_text());
+    EXPECT_EQ(read_file("all.log"), harness.output_text());
+}
+
+TEST_F(ReceivePath, DisplayIsHeldWhileTheOutputPaneHasTheFocus) {
+    Session* session = harness.session();
+    SetFocus(session->hwndOutput);
+    harness.host_sends("held\r\n");
+    EXPECT_EQ(harness.output_text(), "");
+    SetFocus(session->hwndInput);
+    EXPECT_EQ(harness.output_text(), "held\r\n");
+}
+
+TEST_F(ReceivePath, The53rdTextMovesTheFocusAndShowsEverythingInOrder) {
+    Session* session = harness.session();
+    SetFocus(session->hwndOutput);
+    std::string expected;
+    for (int i = 1; i <= 53; ++i) {
+        std::string text = "text " + std::to_string(i) + "\r\n";
+        display_text(session, text.c_str(), false);
+        expected += text;
+        if (i == 52) {
+            EXPECT_EQ(harness.output_text(), "");
+        }
+    }
+    EXPECT_EQ(GetFocus(), session->hwndInput);
+    EXPECT_EQ(harness.output_text(), expected);
+}
+
+TEST_F(ReceivePath, EmptyTextIsNeverQueued) {
+    Session* session = harness.session();
+    display_text(session, "", false);
+    EXPECT_EQ(session->displayQueue, nullptr);
+    harness.host_sends(std::string("\0after", 6));  // a chunk that shows as an empty text
+    harness.host_sends("visible\r\n");
+    EXPECT_EQ(harness.output_text(), "visible\r\n");
+}
+
+TEST_F(ReceivePath, ATextLongerThanAChunkIsSpreadOverChunksInOrder) {
+    std::string big(70000, 'L');
+    big[0] = 'F';
+    big.back() = 'E';
+    Session* session = harness.session();
+    SendMessage(session->hwndOutput, EM_LIMITTEXT, 0, 0);
+    display_text(session, big.c_str(), true);
+    std::string shown = harness.output_text();
+    ASSERT_GE(shown.size(), 3u);
+    EXPECT_EQ(shown.substr(shown.size() - 3), "E\r\n");
+}
+
+// With the receive queue full (a drain waiting further up the stack), received data stays with
+// the socket; once the drain has made room, reading resumes by itself.
+TEST_F(ReceivePath, AFullReceiveQueueResumesReadingOnceDrained) {
+    Session* session = harness.session();
+    session->mode |= MODE_RECEIVE_DRAIN;  // as if a drain were running further up the stack
+    for (int i = 0; i < 60; ++i) {
+        harness.host_sends("line " + std::to_string(i) + "\r\n");
+    }
+    EXPECT_EQ(session->readDeferred, 1);
+    session->mode &= static_cast<BYTE>(~MODE_RECEIVE_DRAIN);
+    drain_receive_queue(session);
+    harness.run();
+    std::string shown = harness.output_text();
+    EXPECT_NE(shown.find("line 0\r\n"), std::string::npos);
+    EXPECT_NE(shown.find("line 59\r\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zirt::testing

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/api.h"
+#include "session/receive_path.h"
+#include "session/session.h"
+#include "shell/program_state.h"
+#include "support/fresh_state.h"
+#include "support/session_harness.h"
+#include "support/test_session_window.h"
+
+namespace zirt::testing {
+namespace {
+
+constexpr UINT CLOSE_SESSION = WM_USER + 50;
+
+// A window that closes the session window when told to, as Close or `term` would from a message
+// dispatched by the session's own pump.
+LRESULT closer_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == CLOSE_SESSION) {
+        DestroyWindow(static_cast<HWND>(wParam));
+        return 0;
+    }
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+class SessionLifetime : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(harness.open());
+        harness.connect();
+        WNDCLASS info{};
+        info.lpfnWndProc = closer_proc;
+        info.lpszClassName = "CLOSER";
+        RegisterClass(&info);
+        closer = CreateWindow("CLOSER", "", WS_POPUP, 0, 0, 0, 0, 0, 0, 0, nullptr);
+    }
+    SessionHarness harness{"Hero", ""};
+    HWND closer = 0;
+};
+
+// The session window is destroyed by a message that the pump dispatches between two lines of a
+// bare-LF chunk: the remaining lines are neither shown nor matched, and nothing reads the freed
+// record (AddressSanitizer watches). The program-wide log shows what was shown.
+TEST_F(SessionLifetime, DestroyedFromInsideThePumpInTheMiddleOfAChunk) {
+    HWND session = harness.window();
+    harness.host_sends("first\n");  // decides for a bare-LF host
+    globalLogFile = _lcreat("all.log", 0);
+    int changes = 0;
+    onOutputChange = [&] {
+        if (++changes == 2) {  // "third" was just shown
+            PostMessage(closer, CLOSE_SESSION, session, 0);
+        }
+    };
+    unsigned blocks = zirt::platform::live_global_blocks();
+    harness.host_sends("second\nthird\nfourth\nfifth\n");
+    EXPECT_FALSE(IsWindow(session));
+    EXPECT_LT(zirt::platform::live_global_blocks(), blocks);
+    _lclose(globalLogFile);
+    globalLogFile = 0;
+    EXPECT_EQ(read_file("all.log"), "second\r\nthird\r\n");
+}
+
+TEST_F(SessionLifetime, QuitInTheMiddleMarksTheSessionClosingAndStaysForTheMainLoop) {
+    Session* record = harness.session();
+    harness.host_sends("first\n");
+    PostQuitMessage(0);
+    EXPECT_FALSE(pump_messages(record, 5));
+    EXPECT_TRUE(record->status & STATUS_CLOSING);
+    MSG msg{};
+    ASSERT_TRUE(PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(msg.message, WM_QUIT);
+}
+
+TEST_F(SessionLifetime, AHeldRecordOutlivesItsWindowUntilLetGo) {
+    Session* record = harness.session();
+    hold_session(record);
+    DestroyWindow(harness.window());
+    EXPECT_TRUE(record->status & STATUS_CLOSING);  // still readable
+    EXPECT_EQ(record->hwndOutput, 0);
+    release_session(record);
+}
+
+}  // namespace
+}  // namespace zirt::testing

@@ -1,0 +1,70 @@
+#include "support/test_session_window.h"
+
+#include "session/receive_path.h"
+#include "session/session.h"
+#include "shell/program_state.h"
+#include "shell/session_panes.h"
+
+namespace zirt::testing {
+
+std::function<void()> onOutputChange;
+bool hostClosed = false;
+
+namespace {
+
+void on_notification(HWND hwnd, WPARAM socket, LPARAM lParam) {
+    Session* session = session_from_window(hwnd);
+    if (session == nullptr) {
+        return;
+    }
+    WORD event = WSAGETSELECTEVENT(lParam);
+    if (event == FD_READ) {
+        read_socket_data(session, static_cast<SOCKET>(socket));
+    } else if (event == FD_CLOSE) {
+        hostClosed = true;
+        session->status |= STATUS_CLOSING;
+        closesocket(static_cast<SOCKET>(socket));
+        session->socket = -1;
+    } else if (event == FD_CONNECT && WSAGETSELECTERROR(lParam) == 0) {
+        session->status |= STATUS_CONNECTED;
+    }
+}
+
+LRESULT session_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_CREATE:
+            return create_session(hwnd) ? 0 : -1;
+        case WM_DESTROY:
+            destroy_session(hwnd);
+            return 0;
+        case WM_SETFOCUS:
+            if (Session* session = session_from_window(hwnd)) {
+                set_output_focus(session, false);
+                SetFocus(session->hwndInput);
+            }
+            return 0;
+        case SOCKET_NOTIFICATION:
+            on_notification(hwnd, wParam, lParam);
+            return 0;
+        case WM_COMMAND:
+            if (wParam == OUTPUT_PANE_ID && HIWORD(lParam) == EN_CHANGE && onOutputChange) {
+                onOutputChange();
+            }
+            return 0;
+        default:
+            return DefWindowProc(hwnd, message, wParam, lParam);
+    }
+}
+
+}  // namespace
+
+void register_test_session_class() {
+    WNDCLASS info{};
+    info.lpfnWndProc = session_proc;
+    info.cbWndExtra = 4;
+    info.hInstance = hInstance;
+    info.lpszClassName = TEST_SESSION_CLASS;
+    RegisterClass(&info);
+}
+
+}  // namespace zirt::testing

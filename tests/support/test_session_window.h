@@ -1,0 +1,22 @@
+// The window class that tests and benchmarks put a session in, doing for the session core what the
+// session window does: create and destroy the session, give the input pane the focus, hand socket
+// notifications on. Its name is TEST_SESSION_CLASS.
+#pragma once
+
+#include <functional>
+
+#include "platform/api.h"
+
+namespace zirt::testing {
+
+inline constexpr const char* TEST_SESSION_CLASS = "TEST_SESSION";
+
+// Registers the class once per test program run (again after a reset of the window system).
+void register_test_session_class();
+
+// Called each time the output pane tells its window that its text changed.
+extern std::function<void()> onOutputChange;
+// Set when the host closes a session's connection.
+extern bool hostClosed;
+
+}  // namespace zirt::testing
