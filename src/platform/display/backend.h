@@ -38,14 +38,28 @@ struct MouseEvent {
     std::uint8_t modifiers = 0;
 };
 
-enum class InputKind : std::uint8_t { Key, Mouse, Resize, Paste };
+enum class InputKind : std::uint8_t { Key, Mouse, Resize, Paste, Drop };
 
+// Files dropped onto the screen, in the order the terminal listed them. The cell is where they
+// were dropped, or -1, -1 when the terminal did not say (they then go to the focused window).
+struct DropEvent {
+    std::vector<std::string> paths;
+    int column = -1;
+    int row = -1;
+};
+
+// Paste or drop: a backend reports a Drop only when the terminal itself reports dropped files as
+// such, in a report of its own that no pasted text can produce (a dedicated escape sequence, never
+// the contents of a bracketed paste). Whatever arrives as pasted text stays a Paste, also when it
+// reads like paths or file: URIs, as many terminals paste a dropped file's name: a person pasting
+// a path must get the text, not a file sent to the host.
 struct InputEvent {
     InputKind kind = InputKind::Key;
     KeyEvent key;
     MouseEvent mouse;
     CellSize size;       // Resize: the new screen size
     std::string pasted;  // Paste: text the terminal pasted, bytes as given
+    DropEvent drop;      // Drop
 };
 
 class Backend {
@@ -64,6 +78,9 @@ class Backend {
     // own at that moment (the headless one, answering for a test the way a person would) does so
     // and returns true; the loop then looks again instead of sleeping.
     virtual bool idle() { return false; }
+    // The program put this text on the clipboard (bytes as the program has them). A terminal that
+    // can set its own clipboard does so; the text pasted into the terminal comes back as Paste.
+    virtual void set_clipboard_text(const std::string& text) { (void)text; }
 };
 
 // The backend in use. The layer starts with a headless one of 80 x 24 cells until another is set;

@@ -58,6 +58,20 @@ void HeadlessBackend::push_mouse(const MouseEvent& mouse) {
     pending_.push_back(std::move(event));
 }
 
+void HeadlessBackend::push_paste(const std::string& text) {
+    InputEvent event;
+    event.kind = InputKind::Paste;
+    event.pasted = text;
+    pending_.push_back(std::move(event));
+}
+
+void HeadlessBackend::push_drop(std::vector<std::string> paths, int column, int row) {
+    InputEvent event;
+    event.kind = InputKind::Drop;
+    event.drop = {std::move(paths), column, row};
+    pending_.push_back(std::move(event));
+}
+
 bool HeadlessBackend::idle() {
     if (idleHandler_ && pending_.empty()) {
         idleHandler_(*this);

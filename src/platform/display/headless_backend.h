@@ -4,6 +4,9 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/display/backend.h"
 
@@ -31,7 +34,14 @@ class HeadlessBackend final : public Backend {
     void push(const InputEvent& event);
     void push_key(const KeyEvent& key);
     void push_mouse(const MouseEvent& mouse);
+    void push_paste(const std::string& text);
+    // Files dropped at a cell, or with no position (-1) onto the focused window.
+    void push_drop(std::vector<std::string> paths, int column = -1, int row = -1);
     bool input_pending() const { return !pending_.empty(); }
+
+    void set_clipboard_text(const std::string& text) override { clipboard_ = text; }
+    // What the program last put on the clipboard, as a terminal would have received it.
+    const std::optional<std::string>& clipboard_text() const { return clipboard_; }
 
     // The screen as last presented.
     const CellGrid& screen() const { return shown_; }
@@ -43,6 +53,7 @@ class HeadlessBackend final : public Backend {
     CellGrid shown_;
     unsigned presents_ = 0;
     std::function<void(HeadlessBackend&)> idleHandler_;
+    std::optional<std::string> clipboard_;
 };
 
 }  // namespace zirt::display

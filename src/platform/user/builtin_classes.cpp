@@ -8,6 +8,7 @@ void register_edit_class();
 void register_list_box_class();
 void register_combo_box_class();
 void register_dialog_class();
+void register_mdi_client_class();
 
 // The control classes exist from the first class lookup on, as they do on the original platform.
 void ensure_builtin_classes() {
@@ -22,6 +23,7 @@ void ensure_builtin_classes() {
     register_list_box_class();
     register_combo_box_class();
     register_dialog_class();
+    register_mdi_client_class();
 }
 
 }  // namespace zirt::platform::user

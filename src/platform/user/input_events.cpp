@@ -9,7 +9,10 @@
 #include "platform/display/backend.h"
 #include "platform/kernel/tick_clock.h"
 #include "platform/user/clipboard_store.h"
+#include "platform/user/drop_target.h"
 #include "platform/user/input.h"
+#include "platform/user/mdi_internal.h"
+#include "platform/user/menu_internal.h"
 #include "platform/user/message_queue.h"
 #include "platform/user/queue_internal.h"
 #include "platform/user/window_internal.h"
@@ -234,20 +237,28 @@ bool make_mouse_message(const display::MouseEvent& mouse, MSG* msg, bool remove)
         if (GetActiveWindow() != topLevel) {
             SetActiveWindow(topLevel);
         }
+        activate_mdi_child_of(target);
     }
     if (remove) {
         s.lastPoint = screen;
         s.modifiers = mouse.modifiers;
     }
     if (!inClient && target != s.capture) {
-        // A press on the caption starts a move (DefWindowProc); the rest of the frame takes none.
-        if (message != WM_LBUTTONDOWN || !on_caption(target, mouse.column, mouse.row)) {
+        // A press on the menu bar opens it, on the caption starts a move, on a sizing edge a
+        // resize (DefWindowProc); the rest of the frame takes none.
+        WPARAM hit = message != WM_LBUTTONDOWN ? 0
+                     : on_menu_bar(target, mouse.column, mouse.row)
+                         ? HTMENU
+                         : frame_hit_test(target, mouse.column, mouse.row);
+        if (hit == 0) {
             return false;
         }
-        *msg = {
-            target,         WM_NCLBUTTONDOWN,
-            HTCAPTION,      MAKELPARAM(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y)),
-            GetTickCount(), screen};
+        *msg = {target,
+                WM_NCLBUTTONDOWN,
+                hit,
+                MAKELPARAM(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y)),
+                GetTickCount(),
+                screen};
         return true;
     }
     *msg = {target,
@@ -270,8 +281,15 @@ void apply_resize(display::CellSize size) {
     request_redraw();
 }
 
+void apply_drop(display::DropEvent& drop) {
+    HWND target = drop_target(drop.column, drop.row);
+    if (target != 0 && !drop.paths.empty()) {
+        shell::deliver_dropped_files(target, std::move(drop.paths));
+    }
+}
+
 void apply_paste(const std::string& text) {
-    store_clipboard_text(text);
+    store_clipboard_text(text, ClipboardSource::Terminal);
     if (HWND focus = GetFocus()) {
         SendMessage(focus, WM_PASTE, 0, 0);
     }
@@ -318,6 +336,8 @@ bool take_input_message(MSG* msg, bool remove) {
             apply_resize(display::backend().screen_size());
         } else if (taken.event.kind == InputKind::Paste) {
             apply_paste(taken.event.pasted);
+        } else if (taken.event.kind == InputKind::Drop) {
+            apply_drop(taken.event.drop);
         } else if (made && taken.event.kind == InputKind::Key && !taken.keyUp) {
             s.pending.push_front({std::move(taken.event), true});
         }
@@ -326,6 +346,18 @@ bool take_input_message(MSG* msg, bool remove) {
         }
     }
     return false;
+}
+
+HWND drop_target(int column, int row) {
+    HWND hwnd =
+        column >= 0
+            ? window_at(cell_centre({MouseAction::Press, MouseButton::None, column, row, 0}))
+            : GetFocus();
+    while (hwnd != 0 && !accepts_files(hwnd)) {
+        Window* window = find_window(hwnd);
+        hwnd = window != nullptr && (window->style & WS_CHILD) ? window->parent : 0;
+    }
+    return hwnd;
 }
 
 void reset_input() {
@@ -348,7 +380,8 @@ BOOL TranslateMessage(const MSG* msg) {
     bool system = msg->message == WM_SYSKEYDOWN;
     for (char byte : text) {
         PostMessage(msg->hwnd, system ? WM_SYSCHAR : WM_CHAR,
-                    static_cast<WPARAM>(static_cast<unsigned char>(byte)), msg->lParam & 0xFFFF);
+                    static_cast<WPARAM>(static_cast<unsigned char>(byte)),
+                    (msg->lParam & 0xFFFF) | (msg->lParam & KF_ALTDOWN_BIT));
     }
     return TRUE;
 }

@@ -91,7 +91,9 @@ bool take_any(MSG* msg, HWND hwnd, UINT first, UINT last, bool remove) {
     }
     bool wantsPaint = (first == 0 && last == 0) || (WM_PAINT >= first && WM_PAINT <= last);
     bool wantsTimer = (first == 0 && last == 0) || (WM_TIMER >= first && WM_TIMER <= last);
+    // Input carried out on the way (a drop) may have posted a message, which comes first.
     return take_input(msg, hwnd, first, last, remove) ||
+           (!state().posted.empty() && take_posted(msg, hwnd, first, last, remove)) ||
            (wantsPaint && take_paint_message(msg, hwnd, remove)) ||
            (wantsTimer && take_timer_message(msg, hwnd, remove));
 }

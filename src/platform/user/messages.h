@@ -89,10 +89,29 @@ inline constexpr UINT WM_USER = 0x0400;
 
 // WM_NCLBUTTONDOWN: where the press landed (wParam); lParam holds the screen point.
 inline constexpr WPARAM HTCAPTION = 2;
+inline constexpr WPARAM HTMENU = 5;
+inline constexpr WPARAM HTLEFT = 10;
+inline constexpr WPARAM HTRIGHT = 11;
+inline constexpr WPARAM HTTOP = 12;
+inline constexpr WPARAM HTTOPLEFT = 13;
+inline constexpr WPARAM HTTOPRIGHT = 14;
+inline constexpr WPARAM HTBOTTOM = 15;
+inline constexpr WPARAM HTBOTTOMLEFT = 16;
+inline constexpr WPARAM HTBOTTOMRIGHT = 17;
 
 // WM_SYSCOMMAND requests (the low four bits are the layer's own). SC_MOVE moves the window with
 // the arrow keys, or with the mouse when the low bits are HTCAPTION.
 inline constexpr WPARAM SC_MOVE = 0xF010;
+// SC_SIZE sizes with the arrow keys, or with the mouse when the low bits are the edge pressed as
+// HTLEFT..HTBOTTOMRIGHT less HTLEFT - 1.
+inline constexpr WPARAM SC_SIZE = 0xF000;
+inline constexpr WPARAM SC_MINIMIZE = 0xF020;
+inline constexpr WPARAM SC_MAXIMIZE = 0xF030;
+inline constexpr WPARAM SC_NEXTWINDOW = 0xF040;
+inline constexpr WPARAM SC_CLOSE = 0xF060;
+// The menu bar by keyboard: lParam 0 (F10 or Alt alone) or the letter typed with Alt.
+inline constexpr WPARAM SC_KEYMENU = 0xF100;
+inline constexpr WPARAM SC_RESTORE = 0xF120;
 
 // WM_SIZE kinds.
 inline constexpr WPARAM SIZE_RESTORED = 0;

@@ -13,6 +13,8 @@
 #include "platform/display/glyphs.h"
 #include "platform/kernel/tick_clock.h"
 #include "platform/user/input.h"
+#include "platform/user/menu_internal.h"
+#include "platform/user/paint_store.h"
 #include "platform/user/queue_internal.h"
 #include "platform/user/window_internal.h"
 
@@ -59,7 +61,7 @@ void draw_caption(HWND hwnd, Canvas& canvas, const CellRect& cells) {
         return;
     }
     std::u32string title(1, U' ');
-    title.append(display::decode_text(window->text));
+    title.append(display::decode_text(window->text + window->joinedTitle));
     title.push_back(U' ');
     if (static_cast<int>(title.size()) > width - 4) {
         title.resize(static_cast<size_t>(width - 4));
@@ -138,11 +140,21 @@ void draw_window(HWND hwnd, CellGrid& grid, const CellRect& clip) {
         window->windowClass->paint(hwnd, local);
     }
     draw_frame(hwnd, area, cells);
+    draw_menu_bar(hwnd, grid, clip);
     if (client.empty()) {
         return;
     }
+    // What the program painted lies over the children unless the window clips them.
+    Canvas painted(grid, client, 0, 0);
+    bool clipsChildren = (window->style & WS_CLIPCHILDREN) != 0;
+    if (clipsChildren) {
+        draw_fills(hwnd, painted);
+    }
     for (HWND child : std::vector<HWND>(window->children)) {
         draw_window(child, grid, client);
+    }
+    if (!clipsChildren) {
+        draw_fills(hwnd, painted);
     }
 }
 
@@ -216,6 +228,7 @@ void draw_screen_if_due(bool force) {
     for (HWND hwnd : std::vector<HWND>(top_level_windows())) {
         draw_window(hwnd, s.grid, all);
     }
+    draw_open_menu(s.grid);
     s.grid.set_cursor(s.caret ? s.caret->first : -1, s.caret ? s.caret->second : -1);
     backend.present(s.grid);
     s.grid.clear_damage();

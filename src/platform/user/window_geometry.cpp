@@ -3,6 +3,7 @@
 
 #include "platform/user/input.h"
 #include "platform/user/message_queue.h"
+#include "platform/user/paint_store.h"
 #include "platform/user/window_internal.h"
 
 namespace zirt::platform::user {
@@ -30,7 +31,9 @@ LPARAM size_lparam(HWND hwnd) {
     return MAKELPARAM(clamp(client.right), clamp(client.bottom));
 }
 
+// A window laid out again loses what the program painted into it.
 void send_size(HWND hwnd, WPARAM kind) {
+    forget_fills(hwnd);
     SendMessage(hwnd, WM_SIZE, kind, size_lparam(hwnd));
 }
 

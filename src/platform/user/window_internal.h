@@ -47,6 +47,9 @@ struct Window {
     std::vector<LONG_PTR> extra;  // one slot per 4 extra bytes
     HANDLE font = 0;
     bool destroying = false;
+    bool acceptsFiles = false;  // DragAcceptFiles
+    // Shown after the text in the caption: " - [title]" of a maximized MDI child of a frame.
+    std::string joinedTitle;
     bool needsPaint = false;
     int scrollFirst = 0;
     int scrollVisible = 0;

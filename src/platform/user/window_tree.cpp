@@ -9,8 +9,13 @@
 #include <memory>
 #include <vector>
 
+#include "platform/user/clipboard_store.h"
+#include "platform/user/drop_target.h"
 #include "platform/user/input.h"
+#include "platform/user/menu_internal.h"
+#include "platform/user/menus.h"
 #include "platform/user/message_queue.h"
+#include "platform/user/paint_store.h"
 #include "platform/user/test_seams.h"
 #include "platform/user/window_internal.h"
 
@@ -128,7 +133,13 @@ void remove_window(HWND hwnd) {
     std::erase(siblings, hwnd);
     std::erase(table().topLevel, hwnd);
     --window->windowClass->windows;
+    HMENU menu = window->menu;
     table().windows[hwnd].reset();
+    forget_fills(hwnd);
+    // The menu bar goes with its window, as on the original platform.
+    if (menu != 0) {
+        DestroyMenu(menu);
+    }
     table().reusable.push_back(hwnd);
 }
 
@@ -479,6 +490,10 @@ void zirt::platform::reset_window_system() {
     reset_focus();
     reset_input();
     reset_painter();
+    reset_painting();
+    reset_menus();
+    reset_clipboard();
+    shell::reset_drops();
     reset_io_sources();
     reset_classes();
 }

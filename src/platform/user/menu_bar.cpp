@@ -1,0 +1,98 @@
+// The menu bar's place in its window's frame, and its drawing.
+#include "platform/display/glyphs.h"
+#include "platform/user/menu_internal.h"
+#include "platform/user/menus.h"
+#include "platform/user/window_internal.h"
+
+namespace zirt::platform::user {
+namespace {
+
+using display::Canvas;
+using display::CellRect;
+using display::Color;
+using display::Style;
+
+constexpr Style BAR_STYLE{Color::Black, Color::White, display::ATTR_NONE};
+constexpr Style BAR_HIGHLIGHT{Color::BrightWhite, Color::Black, display::ATTR_NONE};
+
+int label_width(const MenuLabel& label) {
+    return static_cast<int>(display::decode_text(label.text).size());
+}
+
+}  // namespace
+
+int menu_bar_row(HWND hwnd) {
+    Window* window = find_window(hwnd);
+    if (window == nullptr || (window->style & WS_CHILD) || window->menu == 0 ||
+        find_menu(window->menu) == nullptr || window->show == ShowState::Minimized) {
+        return -1;
+    }
+    int row = client_cells(hwnd).top - 1;
+    return row >= window_cells(hwnd).top ? row : -1;
+}
+
+// Entries are " text " each; from the first "\b" entry on they close up against the right end.
+std::vector<BarEntry> menu_bar_layout(HWND hwnd) {
+    std::vector<BarEntry> layout;
+    if (menu_bar_row(hwnd) < 0) {
+        return layout;
+    }
+    const Menu& menu = *find_menu(find_window(hwnd)->menu);
+    CellRect client = client_cells(hwnd);
+    int column = client.left;
+    size_t rightFrom = menu.items.size();
+    for (size_t i = 0; i < menu.items.size() && rightFrom == menu.items.size(); ++i) {
+        if (!menu.items[i].text.empty() && menu.items[i].text.front() == '\b') {
+            rightFrom = i;
+            break;
+        }
+        int width = label_width(menu_label(menu.items[i].text)) + 2;
+        layout.push_back({static_cast<int>(i), column, column + width});
+        column += width;
+    }
+    int rightWidth = 0;
+    for (size_t i = rightFrom; i < menu.items.size(); ++i) {
+        rightWidth += label_width(menu_label(menu.items[i].text)) + 2;
+    }
+    int right = std::max(column, client.right - rightWidth);
+    for (size_t i = rightFrom; i < menu.items.size(); ++i) {
+        int width = label_width(menu_label(menu.items[i].text)) + 2;
+        layout.push_back({static_cast<int>(i), right, right + width});
+        right += width;
+    }
+    return layout;
+}
+
+bool on_menu_bar(HWND hwnd, int column, int row) {
+    int barRow = menu_bar_row(hwnd);
+    CellRect client = client_cells(hwnd);
+    return barRow >= 0 && row == barRow && column >= client.left && column < client.right;
+}
+
+void draw_menu_bar(HWND hwnd, display::CellGrid& grid, const CellRect& clip) {
+    int row = menu_bar_row(hwnd);
+    if (row < 0) {
+        return;
+    }
+    CellRect client = client_cells(hwnd);
+    Canvas canvas(grid, clip.intersect({client.left, row, client.right, row + 1}), 0, 0);
+    canvas.fill({client.left, row, client.right, row + 1}, U' ', BAR_STYLE);
+    const Menu& menu = *find_menu(find_window(hwnd)->menu);
+    int highlighted = highlighted_bar_entry(hwnd);
+    for (const BarEntry& entry : menu_bar_layout(hwnd)) {
+        MenuLabel label = menu_label(menu.items[static_cast<size_t>(entry.index)].text);
+        Style style = entry.index == highlighted ? BAR_HIGHLIGHT : BAR_STYLE;
+        canvas.fill({entry.left, row, entry.right, row + 1}, U' ', style);
+        std::u32string glyphs = display::decode_text(label.text);
+        canvas.text(entry.left + 1, row, glyphs, style);
+        if (label.underline >= 0) {
+            Style marked = style;
+            marked.attributes |= display::ATTR_UNDERLINE;
+            std::u32string before = display::decode_text(label.text.substr(0, label.underline));
+            canvas.put(entry.left + 1 + static_cast<int>(before.size()), row, glyphs[before.size()],
+                       marked);
+        }
+    }
+}
+
+}  // namespace zirt::platform::user
