@@ -59,8 +59,8 @@ void subclass_panes(Session* session) {
                   reinterpret_cast<LONG_PTR>(session->inputPaneProc));
 }
 
-// The shared send font, or (with 0) the system font again, so that no pane keeps a font that is
-// about to be deleted.
+// The shared send font, or the system font again, so that no pane keeps a font that is about to
+// be deleted. Nothing happens when the program has no send font.
 void set_pane_fonts(Session* session, HANDLE font) {
     if (sendFont == 0) {
         return;
@@ -144,6 +144,7 @@ bool create_session(HWND hwndSession) {
     create_panes(session);
     subclass_panes(session);
     set_pane_fonts(session, sendFont);
+    DragAcceptFiles(session->hwndInput, TRUE);
     PostMessage(hwndSession, WM_SETFOCUS, 0, 0);
     session->characterName = copy_text(&session->characterNameHandle, requestCharacter);
     session->password =
@@ -161,7 +162,7 @@ bool destroy_session(HWND hwndSession) {
     if (session == nullptr) {
         return false;
     }
-    set_pane_fonts(session, 0);
+    set_pane_fonts(session, GetStockObject(SYSTEM_FONT));
     session->status |= STATUS_CLOSING;
     if (session->socket != -1) {
         auto socket = static_cast<SOCKET>(session->socket);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/api.h"
 #include "platform/user/test_seams.h"
@@ -25,6 +26,41 @@ TEST(SessionRecord, CreationBuildsThePanesAndTheCopies) {
     EXPECT_EQ(session_from_pane(session->hwndInput), session);
     EXPECT_EQ(GetFocus(), session->hwndInput);
     EXPECT_EQ(GlobalSize(session->editHeap), EDIT_HEAP_SIZE);
+}
+
+// Files dropped on the input pane reach it; the output pane takes none.
+TEST(SessionRecord, TheInputPaneAcceptsDroppedFiles) {
+    SessionHarness harness("Hero", "");
+    ASSERT_TRUE(harness.open());
+    Session* session = harness.session();
+    static std::vector<HWND> droppedOn;
+    droppedOn.clear();
+    auto record_drop = [](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        Session* owner = session_from_pane(hwnd);
+        if (message == WM_DROPFILES) {
+            droppedOn.push_back(hwnd);
+            DragFinish(static_cast<HDROP>(wParam));
+            return 0;
+        }
+        return CallWindowProc(owner->editClassProc, hwnd, message, wParam, lParam);
+    };
+    SetWindowLong(session->hwndInput, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(+record_drop));
+    SetWindowLong(session->hwndOutput, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(+record_drop));
+    RECT input{};
+    GetWindowRect(session->hwndInput, &input);
+    RECT output{};
+    GetWindowRect(session->hwndOutput, &output);
+    harness.user().backend().push_drop({"/tmp/a.txt"}, static_cast<int>(output.left / 9) + 2,
+                                       static_cast<int>(output.top / 16) + 2);
+    harness.user().backend().push_drop({"/tmp/b.txt"}, static_cast<int>(input.left / 9) + 2,
+                                       static_cast<int>(input.top / 16) + 1);
+    harness.run();
+    EXPECT_EQ(droppedOn, std::vector<HWND>{session->hwndInput});
+    // The session's own procedures go back before destruction; put them back as they were.
+    SetWindowLong(session->hwndInput, GWL_WNDPROC,
+                  reinterpret_cast<LONG_PTR>(session->inputPaneProc));
+    SetWindowLong(session->hwndOutput, GWL_WNDPROC,
+                  reinterpret_cast<LONG_PTR>(session->outputPaneProc));
 }
 
 TEST(SessionRecord, PanesTakeTheSendFont) {
