@@ -13,17 +13,6 @@ using namespace zirt::platform::user;
 
 namespace {
 
-LRESULT copy_text(const Window& window, WPARAM size, LPARAM buffer) {
-    auto* out = reinterpret_cast<char*>(buffer);
-    if (out == nullptr || size == 0) {
-        return 0;
-    }
-    size_t count = std::min(window.text.size(), static_cast<size_t>(size - 1));
-    std::memcpy(out, window.text.data(), count);
-    out[count] = '\0';
-    return static_cast<LRESULT>(count);
-}
-
 HWND top_level_of(HWND hwnd) {
     Window* window = find_window(hwnd);
     while (window != nullptr && (window->style & WS_CHILD)) {
@@ -107,6 +96,17 @@ LRESULT nonclient_press(HWND hwnd, WPARAM hit, LPARAM lParam) {
 
 }  // namespace
 
+LRESULT zirt::platform::user::copy_text_out(std::string_view text, WPARAM size, LPARAM buffer) {
+    auto* out = reinterpret_cast<char*>(buffer);
+    if (out == nullptr || size == 0) {
+        return 0;
+    }
+    size_t count = std::min(text.size(), static_cast<size_t>(size - 1));
+    std::memcpy(out, text.data(), count);
+    out[count] = '\0';
+    return static_cast<LRESULT>(count);
+}
+
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     Window* window = find_window(hwnd);
     if (window == nullptr) {
@@ -124,7 +124,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             return TRUE;
         }
         case WM_GETTEXT:
-            return copy_text(*window, wParam, lParam);
+            return copy_text_out(window->text, wParam, lParam);
         case WM_GETTEXTLENGTH:
             return static_cast<LRESULT>(window->text.size());
         case WM_CLOSE:

@@ -235,17 +235,6 @@ LRESULT on_mouse(HWND hwnd, EditControl& edit, UINT message, WPARAM wParam, LPAR
     return 0;
 }
 
-LRESULT copy_text(std::string_view text, WPARAM size, LPARAM buffer) {
-    auto* out = reinterpret_cast<char*>(buffer);
-    if (out == nullptr || size == 0) {
-        return 0;
-    }
-    std::size_t count = std::min(text.size(), static_cast<std::size_t>(size - 1));
-    std::memcpy(out, text.data(), count);
-    out[count] = '\0';
-    return static_cast<LRESULT>(count);
-}
-
 // EM_GETLINE: the buffer's first word holds its size; the line is copied without a terminator.
 LRESULT get_line(const EditText& text, WPARAM line, LPARAM buffer) {
     auto* out = reinterpret_cast<char*>(buffer);
@@ -326,7 +315,7 @@ LRESULT text_message(HWND hwnd, EditControl& edit, UINT message, WPARAM wParam, 
             return whole ? TRUE : FALSE;
         }
         case WM_GETTEXT:
-            return copy_text(edit.text.text(), wParam, lParam);
+            return copy_text_out(edit.text.text(), wParam, lParam);
         case WM_GETTEXTLENGTH:
             return static_cast<LRESULT>(edit.text.length());
         case EM_REPLACESEL: {

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/display/cell_grid.h"
@@ -104,6 +105,9 @@ void request_redraw();
 }  // namespace zirt::platform::user
 
 namespace zirt::platform::user {
+
+// WM_GETTEXT's answer: at most size - 1 bytes of `text` and a terminator into `buffer`; the count.
+LRESULT copy_text_out(std::string_view text, WPARAM size, LPARAM buffer);
 
 // Flags the window for a WM_PAINT and the screen for a redraw.
 void invalidate_window(HWND hwnd);
