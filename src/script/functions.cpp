@@ -1,0 +1,133 @@
+#include "script/functions.h"
+
+#include <strings.h>
+#include <cctype>
+#include <cstring>
+
+#include "platform/api.h"
+#include "script/variables.h"
+#include "session/session.h"
+#include "shell/program_buffers.h"
+
+namespace {
+
+constexpr int COPY_SIZE = 128;
+
+// A case argument starting with "0" means ignore case; anything else, or none, exact case.
+bool ignores_case(const char* value) {
+    return value != nullptr && value[0] == '0';
+}
+
+short number_of(const char* value) {
+    return static_cast<short>(parse_number(value));
+}
+
+const char* truth(bool value) {
+    return value ? "1" : "0";
+}
+
+// Evaluates the next argument into `copy`, so that later arguments cannot overwrite it.
+void next_text(Session* session, char** cursor, char (&copy)[COPY_SIZE]) {
+    const char* value = evaluate_token(session, cursor, false);
+    std::strncpy(copy, value != nullptr ? value : "", COPY_SIZE - 1);
+    copy[COPY_SIZE - 1] = '\0';
+}
+
+const char* chance(Session* session, char** cursor) {
+    const char* value = evaluate_token(session, cursor, false);
+    if (value == nullptr) {
+        return "0";
+    }
+    long n = number_of(value);
+    if (n >= 100 || n <= 0) {
+        return truth(n >= 100);
+    }
+    long threshold = n * 32767 / 100;
+    return truth(next_random() <= threshold);
+}
+
+const char* equstr(Session* session, char** cursor) {
+    char text1[COPY_SIZE];
+    char text2[COPY_SIZE];
+    char caseFlag[COPY_SIZE];
+    char offset[COPY_SIZE];
+    next_text(session, cursor, text1);
+    next_text(session, cursor, text2);
+    next_text(session, cursor, caseFlag);
+    next_text(session, cursor, offset);
+    const char* length = evaluate_token(session, cursor, false);
+    return truth(
+        compare_text(text1, text2, number_of(offset), number_of(length), ignores_case(caseFlag)));
+}
+
+const char* findstr(Session* session, char** cursor) {
+    char text1[COPY_SIZE];
+    char text2[COPY_SIZE];
+    next_text(session, cursor, text1);
+    next_text(session, cursor, text2);
+    const char* caseFlag = evaluate_token(session, cursor, false);
+    int length1 = static_cast<int>(std::strlen(text1));
+    int length2 = static_cast<int>(std::strlen(text2));
+    for (int i = 0; i <= length1 - length2; ++i) {
+        if (compare_text(text1, text2, i, length2, ignores_case(caseFlag))) {
+            return "1";
+        }
+    }
+    return "0";
+}
+
+// The question box runs a modal loop in which other scripts may use the text buffer: it is saved
+// and put back around the box.
+const char* yesno(Session* session, char** cursor) {
+    char saved[TEXT_BUFFER_SIZE];
+    std::memcpy(saved, textBuffer, TEXT_BUFFER_SIZE);
+    bool yes = false;
+    if (join_values(session, cursor)) {
+        hold_session(session);
+        yes = MessageBox(0, textBuffer, session->characterName, MB_YESNO | MB_TASKMODAL) == IDYES;
+        release_session(session);
+    }
+    std::memcpy(textBuffer, saved, TEXT_BUFFER_SIZE);
+    return truth(yes);
+}
+
+}  // namespace
+
+const char* call_function(Session* session, char* callText) {
+    while (*callText == ' ' || *callText == '\t') {
+        ++callText;
+    }
+    char* rest = callText;
+    while (*rest != '\0' && *rest != ' ' && *rest != '\t' && *rest != '(') {
+        ++rest;
+    }
+    if (*rest != '\0') {
+        *rest++ = '\0';
+    }
+    if (strcasecmp(callText, "chance") == 0) {
+        return chance(session, &rest);
+    }
+    if (strcasecmp(callText, "equstr") == 0) {
+        return equstr(session, &rest);
+    }
+    if (strcasecmp(callText, "findstr") == 0) {
+        return findstr(session, &rest);
+    }
+    if (strcasecmp(callText, "yesno") == 0) {
+        return yesno(session, &rest);
+    }
+    return nullptr;
+}
+
+bool compare_text(const char* text1, const char* text2, int offset, int length, bool ignoreCase) {
+    size_t length1 = std::strlen(text1);
+    // An offset outside text1 compares an empty rest.
+    const char* rest = offset > 0 && static_cast<size_t>(offset) <= length1 ? text1 + offset
+                       : offset > 0                                         ? text1 + length1
+                                                                            : text1;
+    if (length > 0) {
+        return ignoreCase ? strncasecmp(rest, text2, static_cast<size_t>(length)) == 0
+                          : std::strncmp(rest, text2, static_cast<size_t>(length)) == 0;
+    }
+    return ignoreCase ? strcasecmp(rest, text2) == 0 : std::strcmp(rest, text2) == 0;
+}
