@@ -18,8 +18,6 @@ namespace zirt::platform::user {
 namespace {
 
 constexpr int STATE_SLOT = 0;
-constexpr int CELL_WIDTH = 9;
-constexpr int CELL_HEIGHT = 16;
 constexpr int EDIT_ID = 1001;
 constexpr int LIST_ID = 1000;
 constexpr const char* LIST_CLASS = "ComboLBox";

@@ -86,8 +86,8 @@ LRESULT nonclient_press(HWND hwnd, WPARAM hit, LPARAM lParam) {
         SendMessage(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);
     } else if (hit == HTMENU) {
         POINT at = lparam_point(lParam);
-        track_menu_bar(
-            hwnd, {MenuStart::Mouse, 0, static_cast<int>(at.x / 9), static_cast<int>(at.y / 16)});
+        track_menu_bar(hwnd, {MenuStart::Mouse, 0, static_cast<int>(at.x / CELL_WIDTH),
+                              static_cast<int>(at.y / CELL_HEIGHT)});
     } else if (edges_of_hit(hit) != 0) {
         SendMessage(hwnd, WM_SYSCOMMAND, SC_SIZE | (hit - HTLEFT + 1), lParam);
     }

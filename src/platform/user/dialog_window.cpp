@@ -12,8 +12,6 @@ namespace zirt::platform::user {
 namespace {
 
 constexpr const char* DIALOG_CLASS = "#32770";
-constexpr int CELL_WIDTH = 9;
-constexpr int CELL_HEIGHT = 16;
 
 std::unordered_map<HWND, std::shared_ptr<DialogState>>& records() {
     static std::unordered_map<HWND, std::shared_ptr<DialogState>> table;

@@ -202,8 +202,8 @@ LRESULT on_key_down(HWND hwnd, EditControl& edit, WPARAM key) {
 std::size_t position_under(HWND hwnd, EditControl& edit, LPARAM lParam) {
     auto x = static_cast<std::int16_t>(LOWORD(lParam));
     auto y = static_cast<std::int16_t>(HIWORD(lParam));
-    int column = x < 0 ? -1 : x / 9;
-    int row = y < 0 ? -1 : y / 16;
+    int column = x < 0 ? -1 : x / CELL_WIDTH;
+    int row = y < 0 ? -1 : y / CELL_HEIGHT;
     fit_view(hwnd, edit);
     return edit.layout.hit_test(column, row);
 }

@@ -27,8 +27,6 @@ using display::KeyEvent;
 using display::MouseAction;
 using display::MouseButton;
 
-constexpr int CELL_WIDTH = 9;
-constexpr int CELL_HEIGHT = 16;
 constexpr DWORD DOUBLE_CLICK_TIME = 500;
 
 // An event, or the key-up the layer makes after a key event.

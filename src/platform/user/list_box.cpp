@@ -61,7 +61,7 @@ LRESULT copy_entry(const ListEntries& entries, WPARAM index, LPARAM buffer) {
 
 int row_under(LPARAM lParam) {
     auto y = static_cast<std::int16_t>(HIWORD(lParam));
-    return y < 0 ? -1 : y / 16;
+    return y < 0 ? -1 : y / CELL_HEIGHT;
 }
 
 LRESULT on_mouse(HWND hwnd, ListEntries& entries, UINT message, LPARAM lParam) {

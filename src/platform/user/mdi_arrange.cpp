@@ -8,8 +8,6 @@
 namespace zirt::platform::user {
 namespace {
 
-constexpr LONG CELL_WIDTH = 9;
-constexpr LONG CELL_HEIGHT = 16;
 constexpr LONG ICON_WIDTH = 20 * CELL_WIDTH;
 
 std::vector<HWND> children_where(HWND client, bool iconic) {

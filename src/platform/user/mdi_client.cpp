@@ -13,9 +13,6 @@
 namespace zirt::platform::user {
 namespace {
 
-constexpr int CELL_WIDTH = 9;
-constexpr int CELL_HEIGHT = 16;
-
 WindowClass* client_class() {
     return find_class("MDICLIENT");
 }

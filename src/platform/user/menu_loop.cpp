@@ -19,8 +19,6 @@ using display::CellRect;
 using display::Color;
 using display::Style;
 
-constexpr int CELL_WIDTH = 9;
-constexpr int CELL_HEIGHT = 16;
 constexpr Style POPUP_STYLE{Color::Black, Color::White, display::ATTR_NONE};
 constexpr Style POPUP_HIGHLIGHT{Color::BrightWhite, Color::Black, display::ATTR_NONE};
 constexpr Style POPUP_GRAYED{Color::Gray, Color::White, display::ATTR_NONE};

@@ -17,8 +17,6 @@ namespace {
 
 using display::Color;
 
-constexpr int CELL_WIDTH = 9;
-constexpr int CELL_HEIGHT = 16;
 // A window keeps at most this many fills; the oldest goes first. A program that paints without
 // end must not make the screen slower to draw.
 constexpr size_t MAX_FILLS = 64;

@@ -9,8 +9,6 @@
 namespace zirt::platform::user {
 namespace {
 
-constexpr int CELL_WIDTH = 9;
-constexpr int CELL_HEIGHT = 16;
 // An icon: the title on one row, this many cells wide.
 constexpr int ICON_COLUMNS = 20;
 

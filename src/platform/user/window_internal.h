@@ -15,6 +15,10 @@
 
 namespace zirt::platform::user {
 
+// One terminal cell, the text-mode cell, in the pixels the program computes with.
+inline constexpr int CELL_WIDTH = 9;
+inline constexpr int CELL_HEIGHT = 16;
+
 // Draws a window's client area into the canvas (origin at its client corner). Built-in classes
 // have one; program classes paint through WM_PAINT instead. It must not call window procedures.
 using PaintHook = void (*)(HWND hwnd, zirt::display::Canvas& canvas);

@@ -9,8 +9,6 @@
 namespace zirt::platform::user {
 namespace {
 
-constexpr LONG CELL_WIDTH = 9;
-constexpr LONG CELL_HEIGHT = 16;
 constexpr LONG MIN_WIDTH = 3 * CELL_WIDTH;
 constexpr LONG MIN_HEIGHT = 2 * CELL_HEIGHT;
 

@@ -61,8 +61,8 @@ std::vector<HWND>& siblings_of(const Window& window) {
 // quarters of its size; children start at their parent's corner with no size.
 void apply_defaults(CREATESTRUCT& create, bool child) {
     if (create.x == CW_USEDEFAULT) {
-        create.x = child ? 0 : 9 * 2;
-        create.y = child ? 0 : 16;
+        create.x = child ? 0 : CELL_WIDTH * 2;
+        create.y = child ? 0 : CELL_HEIGHT;
     }
     if (create.cx == CW_USEDEFAULT) {
         create.cx = child ? 0 : GetSystemMetrics(SM_CXSCREEN) * 3 / 4;
