@@ -45,7 +45,7 @@ bool allocate_program_buffers() {
         scratchBuffer != nullptr ? alloc_global_block(&textBlock, TEXT_BUFFER_SIZE) : nullptr;
     if (textBuffer == nullptr) {
         free_program_buffers();
-        MessageBox(0, "Insufficient memory", "Init", MB_OK | MB_ICONEXCLAMATION);
+        show_warning("Init", "Insufficient memory");
         return false;
     }
     point_into_request_block(request);

@@ -55,16 +55,12 @@ void SessionHarness::connect() {
     address.sin_port = htons(listener_.port());
     address.sin_addr.s_addr = inet_addr("127.0.0.1");
     ::connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    ASSERT_TRUE(pump_until([&] { return session()->status & STATUS_CONNECTED; },
+    // Both ends know once the session saw FD_CONNECT and the host accepted.
+    ASSERT_TRUE(pump_until([&] { return (session()->status & STATUS_CONNECTED) && host_.valid(); },
                            [&] {
-                               if (!host_.valid()) {
-                                   host_ = listener_.accept();
-                                   return host_.valid();
+                               if (host_.valid()) {
+                                   return false;
                                }
-                               return false;
-                           }));
-    ASSERT_TRUE(pump_until([&] { return host_.valid(); },
-                           [&] {
                                host_ = listener_.accept();
                                return host_.valid();
                            }));

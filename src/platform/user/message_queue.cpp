@@ -74,6 +74,9 @@ bool take_input(MSG* msg, HWND hwnd, UINT first, UINT last, bool remove) {
     if (!input_waiting()) {
         return false;
     }
+    if (hwnd == 0 && first == 0 && last == 0) {
+        return take_input_message(msg, remove);  // any message will do: no need to look first
+    }
     MSG next{};
     if (!take_input_message(&next, false)) {
         return false;
