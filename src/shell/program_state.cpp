@@ -3,6 +3,7 @@
 BYTE echo_sends = 1;
 char cmd_prefix[2] = {';', '\0'};
 HANDLE sendFont = 0;
+POINT promptPlacement = {0, 0};
 
 HINSTANCE hInstance = 0;
 HWND hwndFrame = 0;

@@ -8,6 +8,7 @@
 extern BYTE echo_sends;
 extern char cmd_prefix[2];  // the command prefix as a one-character string
 extern HANDLE sendFont;     // the panes' font, 0 for the system font
+extern POINT promptPlacement;  // screen position of the prompt and connect-cancel dialogs
 
 // Windows and files of the shell.
 extern HINSTANCE hInstance;
