@@ -81,6 +81,10 @@ class Backend {
     // The program put this text on the clipboard (bytes as the program has them). A terminal that
     // can set its own clipboard does so; the text pasted into the terminal comes back as Paste.
     virtual void set_clipboard_text(const std::string& text) { (void)text; }
+    // MessageBeep: the type is the sound the program asked for (0xFFFF for the standard beep, or
+    // an MB_ICON value). A terminal has one bell for all of them (BEL); a backend without a
+    // speaker stays silent.
+    virtual void ring_bell(unsigned type) { (void)type; }
 };
 
 // The backend in use. The layer starts with a headless one of 80 x 24 cells until another is set;

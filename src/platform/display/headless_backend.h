@@ -43,6 +43,11 @@ class HeadlessBackend final : public Backend {
     // What the program last put on the clipboard, as a terminal would have received it.
     const std::optional<std::string>& clipboard_text() const { return clipboard_; }
 
+    void ring_bell(unsigned type) override { beepTypes_.push_back(type); }
+    // The beeps rung so far and the type of each, in order.
+    int beeps() const { return static_cast<int>(beepTypes_.size()); }
+    const std::vector<unsigned>& beep_types() const { return beepTypes_; }
+
     // The screen as last presented.
     const CellGrid& screen() const { return shown_; }
     unsigned presents() const { return presents_; }
@@ -54,6 +59,7 @@ class HeadlessBackend final : public Backend {
     unsigned presents_ = 0;
     std::function<void(HeadlessBackend&)> idleHandler_;
     std::optional<std::string> clipboard_;
+    std::vector<unsigned> beepTypes_;
 };
 
 }  // namespace zirt::display

@@ -37,3 +37,8 @@ inline constexpr UINT MB_TASKMODAL = 0x2000;
 // owner going away takes it along) or WM_QUIT arrives before it is answered. A null caption shows
 // as "Error". Button sets other than those above show OK alone.
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style);
+
+// Sounds the bell of the display (the terminal's BEL). The type is 0xFFFF for the standard beep or
+// the MB_ICON value (MB_OK for the default sound) whose sound is wanted; it is handed to the
+// backend, and a terminal rings the same bell for every type. Returns at once.
+void MessageBeep(UINT type);

@@ -112,6 +112,8 @@ TEST(BackendInUse, ResetRenewsTheDefault) {
     fallback.take_input(events);
     fallback.push_key({});
     fallback.present(CellGrid({1, 1}));
+    fallback.ring_bell(0xFFFF);
+    ASSERT_EQ(fallback.beeps(), 1);
 
     HeadlessBackend mine;
     zirt::display::set_backend(&mine);
@@ -121,6 +123,8 @@ TEST(BackendInUse, ResetRenewsTheDefault) {
     EXPECT_EQ(renewed.screen_size(), (CellSize{80, 24}));
     EXPECT_FALSE(renewed.input_pending());
     EXPECT_EQ(renewed.presents(), 0u);
+    EXPECT_EQ(renewed.beeps(), 0);
+    EXPECT_TRUE(renewed.beep_types().empty());
 }
 
 }  // namespace
