@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -172,6 +173,12 @@ LoopbackListener::~LoopbackListener() {
 
 LoopbackPeer LoopbackListener::accept() {
     int descriptor = ::accept4(descriptor_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    // A host's small writes go out at once: held back for an ACK the program delays (as it does
+    // once it has sent something itself), a line would not be there when the test looks.
+    int noDelay = 1;
+    if (descriptor >= 0) {
+        ::setsockopt(descriptor, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
+    }
     return LoopbackPeer(descriptor);
 }
 
