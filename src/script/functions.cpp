@@ -3,6 +3,7 @@
 #include <strings.h>
 #include <cctype>
 #include <cstring>
+#include <string>
 
 #include "platform/api.h"
 #include "script/variables.h"
@@ -10,8 +11,6 @@
 #include "shell/program_buffers.h"
 
 namespace {
-
-constexpr int COPY_SIZE = 128;
 
 // A case argument starting with "0" means ignore case; anything else, or none, exact case.
 bool ignores_case(const char* value) {
@@ -26,11 +25,11 @@ const char* truth(bool value) {
     return value ? "1" : "0";
 }
 
-// Evaluates the next argument into `copy`, so that later arguments cannot overwrite it.
-void next_text(Session* session, char** cursor, char (&copy)[COPY_SIZE]) {
+// Evaluates the next argument into a copy of its own, so that later arguments cannot overwrite it.
+// The copy holds the whole value: a long received line is searched to its end.
+std::string next_text(Session* session, char** cursor) {
     const char* value = evaluate_token(session, cursor, false);
-    std::strncpy(copy, value != nullptr ? value : "", COPY_SIZE - 1);
-    copy[COPY_SIZE - 1] = '\0';
+    return value != nullptr ? value : "";
 }
 
 const char* chance(Session* session, char** cursor) {
@@ -47,29 +46,23 @@ const char* chance(Session* session, char** cursor) {
 }
 
 const char* equstr(Session* session, char** cursor) {
-    char text1[COPY_SIZE];
-    char text2[COPY_SIZE];
-    char caseFlag[COPY_SIZE];
-    char offset[COPY_SIZE];
-    next_text(session, cursor, text1);
-    next_text(session, cursor, text2);
-    next_text(session, cursor, caseFlag);
-    next_text(session, cursor, offset);
+    std::string text1 = next_text(session, cursor);
+    std::string text2 = next_text(session, cursor);
+    std::string caseFlag = next_text(session, cursor);
+    short offset = number_of(evaluate_token(session, cursor, false));
     const char* length = evaluate_token(session, cursor, false);
-    return truth(
-        compare_text(text1, text2, number_of(offset), number_of(length), ignores_case(caseFlag)));
+    return truth(compare_text(text1.c_str(), text2.c_str(), offset, number_of(length),
+                              ignores_case(caseFlag.c_str())));
 }
 
 const char* findstr(Session* session, char** cursor) {
-    char text1[COPY_SIZE];
-    char text2[COPY_SIZE];
-    next_text(session, cursor, text1);
-    next_text(session, cursor, text2);
-    const char* caseFlag = evaluate_token(session, cursor, false);
-    int length1 = static_cast<int>(std::strlen(text1));
-    int length2 = static_cast<int>(std::strlen(text2));
+    std::string text1 = next_text(session, cursor);
+    std::string text2 = next_text(session, cursor);
+    bool ignoreCase = ignores_case(evaluate_token(session, cursor, false));
+    int length1 = static_cast<int>(text1.size());
+    int length2 = static_cast<int>(text2.size());
     for (int i = 0; i <= length1 - length2; ++i) {
-        if (compare_text(text1, text2, i, length2, ignores_case(caseFlag))) {
+        if (compare_text(text1.c_str(), text2.c_str(), i, length2, ignoreCase)) {
             return "1";
         }
     }

@@ -20,6 +20,15 @@ bool is_separator(char c) {
     return is_blank(c) || c == ',' || c == ')';
 }
 
+// Copies a value into the result buffer, which is sized for the longest value there can be; the
+// cut only guards against a value no part of the program makes.
+char* deliver(const char* value) {
+    size_t length = strnlen(value, RESULT_BUFFER_SIZE - 1);
+    std::memcpy(resultBuffer, value, length);
+    resultBuffer[length] = '\0';
+    return resultBuffer;
+}
+
 // The value of a built-in name (exact case), copied into the result buffer; null for other words.
 char* builtin_value(Session* session, const char* word) {
     const char* value = nullptr;
@@ -44,10 +53,7 @@ char* builtin_value(Session* session, const char* word) {
     } else {
         return nullptr;
     }
-    // Values longer than the 128-byte result buffer are cut to it.
-    std::strncpy(resultBuffer, value != nullptr ? value : "", REQUEST_STRING_SIZE - 1);
-    resultBuffer[REQUEST_STRING_SIZE - 1] = '\0';
-    return resultBuffer;
+    return deliver(value != nullptr ? value : "");
 }
 
 void rewrite_newlines(char* text) {
@@ -120,9 +126,7 @@ char* evaluate_token(Session* session, char** cursor, bool raw) {
     }
     int index = find_variable(session, start, false);
     if (index < session->variableCount && session->variables[index].value != nullptr) {
-        std::strncpy(resultBuffer, session->variables[index].value, REQUEST_STRING_SIZE - 1);
-        resultBuffer[REQUEST_STRING_SIZE - 1] = '\0';
-        return resultBuffer;
+        return deliver(session->variables[index].value);
     }
     return start;
 }

@@ -15,6 +15,7 @@ char* textBuffer = nullptr;
 
 namespace {
 
+HGLOBAL resultBlock = 0;
 HGLOBAL requestBlock = 0;
 HGLOBAL workBlock = 0;
 HGLOBAL scratchBlock = 0;
@@ -26,8 +27,8 @@ char* alloc_global_block(HGLOBAL* handle, DWORD size) {
 }
 
 void point_into_request_block(char* block) {
-    char** strings[] = {&resultBuffer, &requestCharacter, &requestPassword, &requestAddress,
-                        &requestPort,  &requestScript,    &logFilePath};
+    char** strings[] = {&requestCharacter, &requestPassword, &requestAddress,
+                        &requestPort,      &requestScript,   &logFilePath};
     for (char** string : strings) {
         *string = block;
         block += REQUEST_STRING_SIZE;
@@ -37,7 +38,9 @@ void point_into_request_block(char* block) {
 }  // namespace
 
 bool allocate_program_buffers() {
-    char* request = alloc_global_block(&requestBlock, REQUEST_BLOCK_SIZE);
+    resultBuffer = alloc_global_block(&resultBlock, RESULT_BUFFER_SIZE);
+    char* request =
+        resultBuffer != nullptr ? alloc_global_block(&requestBlock, REQUEST_BLOCK_SIZE) : nullptr;
     workBuffer = request != nullptr ? alloc_global_block(&workBlock, WORK_BUFFER_SIZE) : nullptr;
     scratchBuffer =
         workBuffer != nullptr ? alloc_global_block(&scratchBlock, SCRATCH_BUFFER_SIZE) : nullptr;
@@ -53,7 +56,7 @@ bool allocate_program_buffers() {
 }
 
 void free_program_buffers() {
-    HGLOBAL* blocks[] = {&textBlock, &scratchBlock, &workBlock, &requestBlock};
+    HGLOBAL* blocks[] = {&textBlock, &scratchBlock, &workBlock, &requestBlock, &resultBlock};
     for (HGLOBAL* block : blocks) {
         free_global_block(*block);
         *block = 0;

@@ -6,13 +6,17 @@
 #include "platform/api.h"
 
 inline constexpr int REQUEST_STRING_SIZE = 128;
-inline constexpr DWORD REQUEST_BLOCK_SIZE = 7 * REQUEST_STRING_SIZE;
+inline constexpr DWORD REQUEST_BLOCK_SIZE = 6 * REQUEST_STRING_SIZE;
+// The result buffer holds the longest value a token can have whole: a variable's capacity is a
+// signed 16-bit count and a received line (TRIGGER_LINE) fills at most the 32767-byte line buffer.
+inline constexpr DWORD RESULT_BUFFER_SIZE = 32768;
 inline constexpr DWORD WORK_BUFFER_SIZE = 32759;
 inline constexpr DWORD SCRATCH_BUFFER_SIZE = 40000;
 inline constexpr DWORD TEXT_BUFFER_SIZE = 1024;
 
-// The request block's seven strings.
+// Where evaluate_token delivers the values of built-in names and variables.
 extern char* resultBuffer;
+// The request block's six strings.
 extern char* requestCharacter;
 extern char* requestPassword;
 extern char* requestAddress;
