@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "script/script_file.h"
 #include "session/text_chunk.h"
 #include "shell/program_buffers.h"
 #include "shell/program_state.h"
@@ -169,6 +170,9 @@ bool destroy_session(HWND hwndSession) {
         WSAAsyncSelect(socket, hwndSession, 0, 0);
         closesocket(socket);
         session->socket = -1;
+    }
+    if (session->scriptPath != nullptr) {
+        free_script_data(session);
     }
     free_chunk_list(session->receiveQueue);
     free_chunk_list(session->displayQueue);

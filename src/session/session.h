@@ -13,6 +13,7 @@
 struct TextChunk;
 struct VariableEntry;
 struct TriggerEntry;
+struct ArmedIndex;
 
 inline constexpr int HOTKEY_SLOTS = 1024;
 inline constexpr int HOTKEY_LABEL_SIZE = 17;
@@ -77,10 +78,13 @@ struct Session {
     char timeoutLabel[18];
     short pendingKey;
     char hotkeys[HOTKEY_SLOTS][HOTKEY_LABEL_SIZE];
-    // Not part of the session's data proper: the count of holds (see the top of this file),
-    // whether destroy_session has run while they were held, whether an FD_READ found the
-    // receive queue full (reading then resumes once the drain has made room), and whether the
-    // last received chunk ended with CR (so that an LF starting the next one completes a CR LF).
+    // Not part of the session's data proper: the prefilter of the armed triggers (with the
+    // script data), the count of holds (see the top of this file), whether destroy_session has
+    // run while they were held, whether an FD_READ found the receive queue full (reading then
+    // resumes once the drain has made room), and whether the last received chunk ended with CR
+    // (so that an LF starting the next one completes a CR LF).
+    HGLOBAL armedIndexHandle;
+    ArmedIndex* armedIndex;
     short holds;
     BYTE released;
     BYTE readDeferred;

@@ -1,0 +1,214 @@
+#include "script/script_file.h"
+
+#include <cstring>
+
+#include "platform/api.h"
+#include "script/interpreter.h"
+#include "script/triggers.h"
+#include "script/variables.h"
+#include "session/session.h"
+#include "shell/program_buffers.h"
+#include "shell/program_state.h"
+#include "shell/warnings.h"
+
+namespace {
+
+// Values are read with room for 16 characters: longer ones are cut there.
+constexpr int VALUE_SIZE = 17;
+constexpr short DEFAULT_CAPACITY = 1024;
+constexpr short LARGEST_CAPACITY = 32766;
+
+void* zeroed_block(HGLOBAL* handle, DWORD size) {
+    *handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+    void* block = GlobalLock(*handle);
+    if (block == nullptr) {
+        GlobalFree(*handle);
+        *handle = 0;
+    }
+    return block;
+}
+
+// The key names of a section, each ended by a NUL, the list by an empty name; copied out of the
+// work buffer, since a trigger's pattern can be a function call that lets other scripts run. A
+// list longer than the work buffer ends where the profile read cut it. *list stays null when the
+// section is missing or empty; false when the copy cannot be made.
+bool read_key_list(const char* section, const char* path, HGLOBAL* handle, char** list,
+                   int* count) {
+    int length = GetPrivateProfileString(section, nullptr, "", workBuffer,
+                                         static_cast<int>(WORK_BUFFER_SIZE), path);
+    *handle = 0;
+    *list = nullptr;
+    *count = 0;
+    if (length <= 0) {
+        return true;
+    }
+    *list = static_cast<char*>(zeroed_block(handle, static_cast<DWORD>(length) + 2));
+    if (*list == nullptr) {
+        return false;
+    }
+    std::memcpy(*list, workBuffer, static_cast<size_t>(length));
+    for (const char* key = *list; *key != '\0'; key += std::strlen(key) + 1) {
+        ++*count;
+    }
+    return true;
+}
+
+// Names longer than 16 characters keep their first 16.
+void copy_name(char* to, const char* from) {
+    std::strncpy(to, from, VARIABLE_NAME_SIZE - 1);
+    to[VARIABLE_NAME_SIZE - 1] = '\0';
+}
+
+// "x,200" and ",200" give 200; no comma, nothing or no number after it give 1024.
+long capacity_of(const char* value) {
+    const char* comma = std::strchr(value, ',');
+    auto capacity = static_cast<short>(comma != nullptr ? parse_number(comma + 1) : 0);
+    return capacity == 0 ? DEFAULT_CAPACITY : capacity;
+}
+
+bool load_variable(Session* session, const char* key, VariableEntry* variable) {
+    copy_name(variable->name, key);
+    if (GetPrivateProfileString("Variables", key, "", textBuffer, VALUE_SIZE,
+                                session->scriptPath) == 0) {
+        return true;  // declared without storage
+    }
+    long capacity = capacity_of(textBuffer);
+    if (capacity < 1 || capacity > LARGEST_CAPACITY) {
+        return false;
+    }
+    variable->value =
+        static_cast<char*>(zeroed_block(&variable->valueHandle, static_cast<DWORD>(capacity) + 1));
+    if (variable->value == nullptr) {
+        return false;
+    }
+    variable->capacity = static_cast<short>(capacity);
+    variable->allocated = 1;
+    return true;
+}
+
+bool load_variables(Session* session) {
+    HGLOBAL listHandle = 0;
+    char* list = nullptr;
+    int count = 0;
+    bool loaded = read_key_list("Variables", session->scriptPath, &listHandle, &list, &count);
+    if (list != nullptr) {
+        session->variables = static_cast<VariableEntry*>(zeroed_block(
+            &session->variablesHandle, sizeof(VariableEntry) * static_cast<DWORD>(count)));
+        loaded = session->variables != nullptr;
+        for (const char* key = list; loaded && *key != '\0'; key += std::strlen(key) + 1) {
+            loaded = load_variable(session, key, &session->variables[session->variableCount]);
+            if (loaded) {
+                ++session->variableCount;
+            }
+        }
+    }
+    free_global_block(listHandle);
+    return loaded;
+}
+
+// The pattern is the value's first token, evaluated now; a "0" right after it (and its
+// separators) means letter case is ignored. A value that yields no token (a lone quote) declares
+// the trigger without a pattern, like an empty value.
+bool load_trigger(Session* session, const char* key, TriggerEntry* trigger) {
+    copy_name(trigger->name, key);
+    trigger->matchCase = 1;
+    if (GetPrivateProfileString("Triggers", key, "", textBuffer, VALUE_SIZE, session->scriptPath) ==
+        0) {
+        return true;
+    }
+    char* cursor = textBuffer;
+    const char* pattern = evaluate_token(session, &cursor, false);
+    if (pattern == nullptr) {
+        return true;
+    }
+    size_t length = std::strlen(pattern);
+    trigger->pattern =
+        static_cast<char*>(zeroed_block(&trigger->patternHandle, static_cast<DWORD>(length) + 1));
+    if (trigger->pattern == nullptr) {
+        return false;
+    }
+    std::memcpy(trigger->pattern, pattern, length);
+    trigger->patternLength = static_cast<short>(length);
+    trigger->matchCase = *cursor == '0' ? 0 : 1;
+    return true;
+}
+
+bool load_triggers(Session* session) {
+    HGLOBAL listHandle = 0;
+    char* list = nullptr;
+    int count = 0;
+    bool loaded = read_key_list("Triggers", session->scriptPath, &listHandle, &list, &count);
+    if (list != nullptr) {
+        session->timerProc = MakeProcInstance(timeout_timer_proc, hInstance);
+        session->triggers = static_cast<TriggerEntry*>(zeroed_block(
+            &session->triggersHandle, sizeof(TriggerEntry) * static_cast<DWORD>(count)));
+        loaded = session->triggers != nullptr && make_armed_index(session, count);
+        for (const char* key = list; loaded && *key != '\0'; key += std::strlen(key) + 1) {
+            loaded = load_trigger(session, key, &session->triggers[session->triggerCount]);
+            if (loaded) {
+                ++session->triggerCount;
+            }
+        }
+    }
+    free_global_block(listHandle);
+    return loaded;
+}
+
+bool store_script_path(Session* session) {
+    OFSTRUCT file{};
+    file.cBytes = sizeof(OFSTRUCT);
+    if (OpenFile(requestScript, &file, OF_PARSE) == HFILE_ERROR) {
+        return false;
+    }
+    size_t length = std::strlen(file.szPathName);
+    session->scriptPath = static_cast<char*>(
+        zeroed_block(&session->scriptPathHandle, static_cast<DWORD>(length) + 1));
+    if (session->scriptPath == nullptr) {
+        return false;
+    }
+    std::memcpy(session->scriptPath, file.szPathName, length);
+    return true;
+}
+
+}  // namespace
+
+bool load_script_file(Session* session) {
+    if (requestScript[0] == '\0') {
+        return true;
+    }
+    if (!store_script_path(session) || !load_variables(session) || !load_triggers(session)) {
+        return false;
+    }
+    run_label(session, "init");
+    return true;
+}
+
+void free_script_data(Session* session) {
+    for (short i = 0; i < session->triggerCount; ++i) {
+        free_global_block(session->triggers[i].patternHandle);
+    }
+    free_global_block(session->triggersHandle);
+    free_armed_index(session);
+    session->triggersHandle = 0;
+    session->triggers = nullptr;
+    session->triggerCount = 0;
+    free_global_block(session->triggerLineHandle);
+    session->triggerLineHandle = 0;
+    session->triggerLine = nullptr;
+    for (short i = 0; i < session->variableCount; ++i) {
+        free_global_block(session->variables[i].valueHandle);
+    }
+    free_global_block(session->variablesHandle);
+    session->variablesHandle = 0;
+    session->variables = nullptr;
+    session->variableCount = 0;
+    free_global_block(session->scriptPathHandle);
+    session->scriptPathHandle = 0;
+    session->scriptPath = nullptr;
+    if (session->timerId != 0) {
+        KillTimer(session->hwndSession, static_cast<UINT>(session->timerId));
+        session->timerId = 0;
+    }
+    FreeProcInstance(session->timerProc);
+    session->timerProc = nullptr;
+}

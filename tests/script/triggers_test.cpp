@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/api.h"
+#include "script/armed_index.h"
+#include "script/triggers.h"
+#include "script_session.h"
+#include "support/fresh_state.h"
+#include "support/modal_answers.h"
+
+namespace zirt::testing {
+namespace {
+
+using zirt::platform::advance_manual_clock;
+
+constexpr const char* SCRIPT = R"([Variables]
+w=,32
+stored=,16
+
+[Triggers]
+hungry=hungry,0
+hungry2=hungry
+tell="tells you",1
+hp=HP:
+me=CHARACTER,0
+fromstored=stored
+frombare=nostore
+blank=" x"
+are=are
+
+[Scripts]
+eat=say eat
+eat2=say eat2
+told=say told
+got=say got
+giveup=say "gave up"
+where=say TRIGGER_INDEX "," TRIGGER_PREV "," TRIGGER_NEXT "|" TRIGGER_LINE
+word=setword w TRIGGER_LINE 0; say w
+again=say again
+)";
+
+TEST(Triggers, AMatchRunsTheLabelAfterEchoingItsDoLine) {
+    ScriptSession script(SCRIPT);
+    script.run("trigger hungry eat");
+    script.shown();
+    script.harness().host_sends("You are HUNGRY.\r\n");
+    EXPECT_EQ(script.sent(), "eat\r\n");
+    EXPECT_EQ(script.shown(), "You are HUNGRY.\r\nHero*> ;do eat\r\nHero>> eat\r\n");
+}
+
+TEST(Triggers, LeftmostPositionWinsThenFileOrderAndOneTriggerPerLine) {
+    ScriptSession script(SCRIPT);
+    script.run("trigger hungry2 eat2; trigger hungry eat; trigger are told");
+    struct Case {
+        const char* line;
+        const char* sent;
+    } cases[] = {
+        {"You are hungry.", "told\r\n"},  // "are" starts further left
+        {"Youarehungry", "told\r\n"},     // inside a word too
+        {"hungry, hungry", "eat\r\n"},    // same place: the earlier key
+        {"HUNGRY now", "eat\r\n"},        // only hungry ignores case
+        {"nothing here", ""},
+        {"   hungry", "eat\r\n"},
+    };
+    for (const Case& c : cases) {
+        script.harness().host_sends(std::string(c.line) + "\r\n");
+        EXPECT_EQ(script.sent(), c.sent) << c.line;
+    }
+}
+
+TEST(Triggers, CaseAndPatternRules) {
+    ScriptSession script(SCRIPT, "Merlin");
+    script.run("trigger tell told; trigger me eat; trigger fromstored got; trigger frombare got");
+    script.run("trigger blank got");
+    struct Case {
+        const char* line;
+        const char* sent;
+    } cases[] = {
+        {"Bob tells you hi", "told\r\n"},
+        {"Bob TELLS YOU hi", ""},
+        {"MERLIN waves", "eat\r\n"},  // the character's name, any case
+        {"a nostore b", "got\r\n"},   // a variable without storage is its own name
+        {"a x b", ""},                // a pattern starting with a blank never matches
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        script.harness().host_sends(std::string(c.line) + "\r\n");
+        EXPECT_EQ(script.sent(), c.sent) << c.line;
+    }
+}
+
+TEST(Triggers, TheFiringLineAndWordAreKeptForTheScript) {
+    ScriptSession script(SCRIPT);
+    script.run("say TRIGGER_LINE TRIGGER_INDEX; set w before; setword w \"one two\" 0; say w");
+    EXPECT_EQ(script.sent(), "0\r\none\r\n");  // before any trigger: empty, 0, word 1
+    script.run("trigger hungry where");
+    script.harness().host_sends("  You are  hungry now\r\n");
+    EXPECT_EQ(script.sent(), "3,2,4|  You are  hungry now\r\n");
+    script.harness().host_sends("hungry\r\n");
+    EXPECT_EQ(script.sent(), "1,0,2|hungry\r\n");
+    script.run("trigger hungry word");
+    script.harness().host_sends("I am so hungry\r\n");
+    EXPECT_EQ(script.sent(), "hungry\r\n");
+    // With nothing armed, lines leave the last trigger's line alone.
+    script.run("trigger hungry");
+    script.harness().host_sends("other line\r\n");
+    script.run("say TRIGGER_LINE");
+    EXPECT_EQ(script.sent(), "I am so hungry\r\n");
+}
+
+TEST(Triggers, TriggerFiresOnEveryMatchAndWaitOnce) {
+    ScriptSession script(SCRIPT);
+    script.run("trigger hungry again");
+    script.harness().host_sends("hungry\r\nhungry\r\n");
+    EXPECT_EQ(script.sent(), "again\r\nagain\r\n");
+    script.run("wait hungry 10 again");
+    script.harness().host_sends("hungry\r\nhungry\r\n");
+    EXPECT_EQ(script.sent(), "again\r\n");
+    for (const char* disarm : {"trigger hungry", "trigger hungry 0", "trigger hungry BREAK"}) {
+        script.run("trigger hungry again");
+        script.run(disarm);
+        script.harness().host_sends("hungry\r\n");
+        EXPECT_EQ(script.sent(), "") << disarm;
+    }
+}
+
+TEST(Triggers, WaitRunsItsLabelOrItsTimeOut) {
+    ScriptSession script(SCRIPT);
+    // A match in time: the label, and the time-out never comes.
+    script.run("wait hp 10 got giveup");
+    advance_manual_clock(9000);
+    script.harness().host_sends("HP: 5\r\n");
+    advance_manual_clock(5000);
+    script.harness().run();
+    EXPECT_EQ(script.sent(), "got\r\n");
+    // No match: the time-out label after 10 s, and the trigger has lapsed.
+    script.run("wait hp 10 got giveup");
+    advance_manual_clock(9999);
+    script.harness().run();
+    EXPECT_EQ(script.sent(), "");
+    advance_manual_clock(1);
+    script.harness().run();
+    EXPECT_EQ(script.sent(), "gave up\r\n");
+    script.harness().host_sends("HP: 5\r\n");
+    EXPECT_EQ(script.sent(), "");
+    EXPECT_EQ(script.session()->timerId, 0);
+}
+
+TEST(Triggers, WaitVariantsAndTheTimeOutLabel) {
+    ScriptSession script(SCRIPT);
+    // Seconds 0: disarmed at once, the time-out at the next tick.
+    script.run("trigger hp got; wait hp 0 got giveup");
+    advance_manual_clock(1);
+    script.harness().host_sends("HP: 1\r\n");
+    EXPECT_EQ(script.sent(), "gave up\r\n");
+    // A match without a label only stops the time-out.
+    script.run("wait hp 10 0 giveup");
+    script.shown();
+    script.harness().host_sends("HP: 2\r\n");
+    advance_manual_clock(20000);
+    script.harness().run();
+    EXPECT_EQ(script.sent(), "");
+    EXPECT_EQ(script.shown(), "HP: 2\r\nHero*> ;do \r\n");
+    // A wait without a time-out label leaves the running timer but empties its label.
+    script.run("wait hp 10 got giveup; wait hungry 30 eat");
+    script.shown();
+    advance_manual_clock(10000);
+    script.harness().run();
+    EXPECT_EQ(script.sent(), "");
+    EXPECT_EQ(script.shown(), "Hero*> ;do \r\n");
+}
+
+TEST(Triggers, LongTimeOutsAndTimeOutsAcrossTheClocksWrapEndWhenTheySay) {
+    ScriptSession script(SCRIPT);
+    // More than 65 s: the time-out and the trigger's own end agree.
+    script.run("wait hp 100 got giveup");
+    advance_manual_clock(99000);
+    script.harness().run();
+    EXPECT_EQ(script.sent(), "");
+    script.harness().host_sends("HP: 3\r\n");
+    EXPECT_EQ(script.sent(), "got\r\n");
+    script.run("wait hp 100 got giveup");
+    advance_manual_clock(100000);
+    script.harness().run();
+    EXPECT_EQ(script.sent(), "gave up\r\n");
+    // Armed 5 s before the tick count wraps, for 10 s.
+    advance_manual_clock(0u - GetTickCount() - 5000);
+    script.run("wait hp 10 got giveup");
+    advance_manual_clock(8000);
+    script.harness().host_sends("HP: 4\r\n");
+    EXPECT_EQ(script.sent(), "got\r\n");
+    script.run("wait hungry 10 eat");
+    advance_manual_clock(10000);
+    script.harness().host_sends("hungry\r\n");
+    EXPECT_EQ(script.sent(), "");  // lapsed after the wrap, not 49 days later
+}
+
+TEST(Triggers, AnUnknownTriggerIsToldInABoxAndTheScriptGoesOn) {
+    ScriptSession script(SCRIPT);
+    std::string screen;
+    ModalAnswers answers(script.user());
+    answers.then([&](TestUser& user) {
+        screen = user.screen();
+        user.queue_press(VK_RETURN);
+    });
+    script.run("trigger nosuch eat; say next");
+    EXPECT_NE(screen.find("nosuch"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Unknown trigger - check your script"), std::string::npos);
+    EXPECT_EQ(script.sent(), "next\r\n");
+}
+
+TEST(Triggers, LinesAreNotLookedAtWithNothingArmed) {
+    ScriptSession script(SCRIPT);
+    script.run("wait hp 1 got");
+    advance_manual_clock(2000);
+    script.harness().host_sends("no trigger here\r\n");  // the lapsed trigger is disarmed
+    EXPECT_EQ(script.session()->triggers[3].expiry, 0u);
+}
+
+}  // namespace
+}  // namespace zirt::testing
