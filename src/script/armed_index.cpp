@@ -91,9 +91,13 @@ void set_expiry(Session* session, TriggerEntry* trigger, DWORD expiry) {
     trigger->expiry = expiry;
 }
 
-void refresh_armed_index(Session* session, DWORD now) {
+void refresh_armed_index(Session* session) {
     ArmedIndex& index = *session->armedIndex;
-    if (index.stale || (index.nextLapse != 0 && !trigger_active(index.nextLapse, now))) {
+    if (!index.stale && index.nextLapse == 0) {
+        return;  // nothing can have lapsed: no clock to read
+    }
+    DWORD now = trigger_clock();
+    if (index.stale || !trigger_active(index.nextLapse, now)) {
         rebuild(session, now);
     }
 }

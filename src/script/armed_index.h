@@ -35,7 +35,7 @@ bool trigger_active(DWORD expiry, DWORD now);
 // The one way an expiry changes, so that the counts and keys follow.
 void set_expiry(Session* session, TriggerEntry* trigger, DWORD expiry);
 // Rebuilds the keys when arming changed or a trigger lapsed, disarming the lapsed ones.
-void refresh_armed_index(Session* session, DWORD now);
+void refresh_armed_index(Session* session);
 
 // Calls `visit` for each trigger that may match at `at` (not a blank), in file order, until it
 // returns true; whether one did.

@@ -127,7 +127,7 @@ bool match_triggers(Session* session, char* line) {
     if (index == nullptr || index->armedCount == 0) {
         return true;
     }
-    refresh_armed_index(session, trigger_clock());
+    refresh_armed_index(session);
     if (index->keyCount == 0) {
         return true;
     }

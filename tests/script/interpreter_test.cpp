@@ -21,6 +21,7 @@ constexpr const char* SCRIPT = R"([Variables]
 v=,32
 w=,32
 short=,4
+big=,300
 nostore=
 
 [Scripts]
@@ -317,6 +318,34 @@ TEST(Interpreter, ExecTellsWhyAFileCouldNotBeStarted) {
               "Hero!> File not found.\r\nHero!> File not found.\r\n"
               "Hero!> File has no association.\r\n");
     EXPECT_FALSE(std::filesystem::exists("pwned"));
+}
+
+TEST(Interpreter, LongValuesReachCommandsWhole) {
+    ScriptSession script(SCRIPT);
+    std::string longText(250, 'x');
+    script.run("set big \"" + longText + "\" tail");
+    EXPECT_EQ(script.value("big"), longText + "tail");
+    script.run("say big; if findstr(big,\"tail\") say found");
+    EXPECT_EQ(script.sent(), longText + "tail\r\nfound\r\n");
+    // A joined text is cut to the 1023 characters of the text buffer.
+    script.run("say big big big big");
+    EXPECT_EQ(script.sent(), (longText + "tail")
+                                     .append(longText + "tail")
+                                     .append(longText + "tail")
+                                     .append(longText + "tail")
+                                     .substr(0, 1023) +
+                                 "\r\n");
+}
+
+TEST(Interpreter, FileCommandsSendRecordAndLog) {
+    ScriptSession script(SCRIPT);
+    write_file("notes.txt", "line one\nline two\n");
+    script.run("rec out.txt; say hi; note quiet; rec; say unrecorded");
+    script.run("log session.log; note logged; log; note not logged");
+    script.run("send notes.txt");
+    EXPECT_EQ(read_file("out.txt"), "hi\r\n");
+    EXPECT_EQ(read_file("session.log"), "Hero!> logged\r\n");
+    EXPECT_EQ(script.sent(), "hi\r\nunrecorded\r\nline one\nline two\n");
 }
 
 }  // namespace

@@ -37,6 +37,7 @@ got=say got
 giveup=say "gave up"
 where=say TRIGGER_INDEX "," TRIGGER_PREV "," TRIGGER_NEXT "|" TRIGGER_LINE
 word=setword w TRIGGER_LINE 0; say w
+long=if findstr(TRIGGER_LINE,"hungry",0) say TRIGGER_LINE
 again=say again
 )";
 
@@ -102,6 +103,14 @@ TEST(Triggers, TheFiringLineAndWordAreKeptForTheScript) {
     script.run("trigger hungry word");
     script.harness().host_sends("I am so hungry\r\n");
     EXPECT_EQ(script.sent(), "hungry\r\n");
+    // A long line reaches the label whole.
+    std::string longLine = std::string(150, '.') + " and now HUNGRY";
+    script.run("trigger hungry; trigger are long");
+    script.harness().host_sends(longLine + " are you\r\n");
+    EXPECT_EQ(script.sent(), longLine + " are you\r\n");
+    script.run("trigger are; trigger hungry word; set w x");
+    script.harness().host_sends("I am so hungry\r\n");
+    script.sent();
     // With nothing armed, lines leave the last trigger's line alone.
     script.run("trigger hungry");
     script.harness().host_sends("other line\r\n");
