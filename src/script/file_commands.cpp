@@ -16,7 +16,7 @@ constexpr DWORD SEND_BUFFER_SIZE = 32767;
 constexpr UINT SEND_BLOCK_SIZE = 1024;
 
 // Compared in its fully qualified form, so that no spelling of the path ("./", "..") gets past the
-// check; the letter case is ignored as the file names of the original platform ignore it.
+// check, and without regard to letter case, as file names in scripts are.
 bool names_record_file(const Session* session, const char* path) {
     if (session->recordFile == 0) {
         return false;
