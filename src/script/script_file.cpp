@@ -86,24 +86,37 @@ bool load_variable(Session* session, const char* key, VariableEntry* variable) {
     return true;
 }
 
-bool load_variables(Session* session) {
+// The elements of a list section, one per key in file order: `prepare` runs first with the number
+// of keys (false stops the load), then the zero-filled array is made and `load` fills each
+// element; `count` covers only the completed ones, so free_script_data releases what was built.
+template <typename Entry, typename Prepare, typename Load>
+bool load_list(Session* session, const char* section, HGLOBAL* arrayHandle, Entry** array,
+               short* count, Prepare prepare, Load load) {
     HGLOBAL listHandle = 0;
     char* list = nullptr;
-    int count = 0;
-    bool loaded = read_key_list("Variables", session->scriptPath, &listHandle, &list, &count);
+    int keys = 0;
+    bool loaded = read_key_list(section, session->scriptPath, &listHandle, &list, &keys);
     if (list != nullptr) {
-        session->variables = static_cast<VariableEntry*>(zeroed_block(
-            &session->variablesHandle, sizeof(VariableEntry) * static_cast<DWORD>(count)));
-        loaded = session->variables != nullptr;
+        loaded = prepare(keys);
+        *array = loaded ? static_cast<Entry*>(
+                              zeroed_block(arrayHandle, sizeof(Entry) * static_cast<DWORD>(keys)))
+                        : nullptr;
+        loaded = *array != nullptr;
         for (const char* key = list; loaded && *key != '\0'; key += std::strlen(key) + 1) {
-            loaded = load_variable(session, key, &session->variables[session->variableCount]);
+            loaded = load(session, key, &(*array)[*count]);
             if (loaded) {
-                ++session->variableCount;
+                ++*count;
             }
         }
     }
     free_global_block(listHandle);
     return loaded;
+}
+
+bool load_variables(Session* session) {
+    return load_list(
+        session, "Variables", &session->variablesHandle, &session->variables,
+        &session->variableCount, [](int) { return true; }, load_variable);
 }
 
 // The pattern is the value's first token, evaluated now; a "0" right after it (and its
@@ -133,25 +146,14 @@ bool load_trigger(Session* session, const char* key, TriggerEntry* trigger) {
     return true;
 }
 
+// A [Triggers] section that is there makes the time-out procedure, usable values or not.
 bool load_triggers(Session* session) {
-    HGLOBAL listHandle = 0;
-    char* list = nullptr;
-    int count = 0;
-    bool loaded = read_key_list("Triggers", session->scriptPath, &listHandle, &list, &count);
-    if (list != nullptr) {
+    auto prepare = [session](int keys) {
         session->timerProc = MakeProcInstance(timeout_timer_proc, hInstance);
-        session->triggers = static_cast<TriggerEntry*>(zeroed_block(
-            &session->triggersHandle, sizeof(TriggerEntry) * static_cast<DWORD>(count)));
-        loaded = session->triggers != nullptr && make_armed_index(session, count);
-        for (const char* key = list; loaded && *key != '\0'; key += std::strlen(key) + 1) {
-            loaded = load_trigger(session, key, &session->triggers[session->triggerCount]);
-            if (loaded) {
-                ++session->triggerCount;
-            }
-        }
-    }
-    free_global_block(listHandle);
-    return loaded;
+        return make_armed_index(session, keys);
+    };
+    return load_list(session, "Triggers", &session->triggersHandle, &session->triggers,
+                     &session->triggerCount, prepare, load_trigger);
 }
 
 bool store_script_path(Session* session) {
