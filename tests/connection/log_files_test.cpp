@@ -112,17 +112,6 @@ TEST_F(LogFiles, MissingRecordFileIsCreatedWithoutAQuestion) {
 class ChooseFile : public LogFiles {
   protected:
     static HWND dialog(const char* title) { return FindWindow("#32770", title); }
-    static HWND child_of_class(HWND parent, const char* className) {
-        for (HWND child = GetWindow(parent, GW_CHILD); child != 0;
-             child = GetWindow(child, GW_HWNDNEXT)) {
-            char name[32] = {};
-            GetClassName(child, name, sizeof name);
-            if (std::strcmp(name, className) == 0) {
-                return child;
-            }
-        }
-        return 0;
-    }
     static std::vector<std::string> items(HWND control, UINT countMessage, UINT textMessage) {
         std::vector<std::string> texts;
         auto count = static_cast<int>(SendMessage(control, countMessage, 0, 0));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "platform/display/glyphs.h"
 #include "platform/user/input.h"
 #include "platform/user/message_queue.h"
@@ -170,6 +172,18 @@ std::string TestUser::screen_row(int row) {
 
 HWND TestUser::focus() const {
     return GetFocus();
+}
+
+HWND child_of_class(HWND parent, const char* className) {
+    for (HWND child = GetWindow(parent, GW_CHILD); child != 0;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        char name[32] = {};
+        GetClassName(child, name, sizeof name);
+        if (std::strcmp(name, className) == 0) {
+            return child;
+        }
+    }
+    return 0;
 }
 
 }  // namespace zirt::testing

@@ -52,4 +52,8 @@ class TestUser {
     zirt::display::HeadlessBackend backend_;
 };
 
+// The first child of `parent` whose class is `className`, or 0: how a test finds a dialog's
+// controls the way a person finds them on the screen, by kind.
+HWND child_of_class(HWND parent, const char* className);
+
 }  // namespace zirt::testing

@@ -27,18 +27,6 @@ HWND open_dialog(const char* title) {
     return FindWindow("#32770", title);
 }
 
-HWND child_of_class(HWND parent, const char* className) {
-    for (HWND child = GetWindow(parent, GW_CHILD); child != 0;
-         child = GetWindow(child, GW_HWNDNEXT)) {
-        char name[32] = {};
-        GetClassName(child, name, sizeof name);
-        if (std::strcmp(name, className) == 0) {
-            return child;
-        }
-    }
-    return 0;
-}
-
 // What the person sees listed in the dialog with this title.
 std::vector<std::string> listed(const char* title) {
     HWND list = child_of_class(open_dialog(title), "LISTBOX");
