@@ -1,5 +1,6 @@
 #include "shell/program_buffers.h"
 
+#include "shell/startup.h"
 #include "shell/warnings.h"
 
 char* resultBuffer = nullptr;
@@ -21,11 +22,6 @@ HGLOBAL workBlock = 0;
 HGLOBAL scratchBlock = 0;
 HGLOBAL textBlock = 0;
 
-char* alloc_global_block(HGLOBAL* handle, DWORD size) {
-    *handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
-    return static_cast<char*>(GlobalLock(*handle));
-}
-
 void point_into_request_block(char* block) {
     char** strings[] = {&requestCharacter, &requestPassword, &requestAddress,
                         &requestPort,      &requestScript,   &logFilePath};
@@ -37,22 +33,36 @@ void point_into_request_block(char* block) {
 
 }  // namespace
 
+char* alloc_global_block(HGLOBAL* handle, DWORD size) {
+    *handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+    auto* block = static_cast<char*>(GlobalLock(*handle));
+    if (block == nullptr) {
+        release_program_resources("Insufficient memory");
+    }
+    return block;
+}
+
+// A failure has already released the blocks had so far, so each step only stops.
 bool allocate_program_buffers() {
     resultBuffer = alloc_global_block(&resultBlock, RESULT_BUFFER_SIZE);
-    char* request =
-        resultBuffer != nullptr ? alloc_global_block(&requestBlock, REQUEST_BLOCK_SIZE) : nullptr;
-    workBuffer = request != nullptr ? alloc_global_block(&workBlock, WORK_BUFFER_SIZE) : nullptr;
-    scratchBuffer =
-        workBuffer != nullptr ? alloc_global_block(&scratchBlock, SCRATCH_BUFFER_SIZE) : nullptr;
-    textBuffer =
-        scratchBuffer != nullptr ? alloc_global_block(&textBlock, TEXT_BUFFER_SIZE) : nullptr;
-    if (textBuffer == nullptr) {
-        free_program_buffers();
-        show_warning("Init", "Insufficient memory");
+    if (resultBuffer == nullptr) {
+        return false;
+    }
+    char* request = alloc_global_block(&requestBlock, REQUEST_BLOCK_SIZE);
+    if (request == nullptr) {
         return false;
     }
     point_into_request_block(request);
-    return true;
+    workBuffer = alloc_global_block(&workBlock, WORK_BUFFER_SIZE);
+    if (workBuffer == nullptr) {
+        return false;
+    }
+    scratchBuffer = alloc_global_block(&scratchBlock, SCRATCH_BUFFER_SIZE);
+    if (scratchBuffer == nullptr) {
+        return false;
+    }
+    textBuffer = alloc_global_block(&textBlock, TEXT_BUFFER_SIZE);
+    return textBuffer != nullptr;
 }
 
 void free_program_buffers() {

@@ -28,7 +28,14 @@ extern char* workBuffer;
 extern char* scratchBuffer;
 extern char* textBuffer;
 
-// False (with the "Insufficient memory" start-up box shown) when a buffer cannot be had; what was
-// had is released again.
+// A zero-filled moveable block of `size` bytes, its handle stored in *handle, locked. When no
+// pointer results, the start-up clean-up runs with the "Insufficient memory" box and the result
+// is null. For start-up only.
+char* alloc_global_block(HGLOBAL* handle, DWORD size);
+
+// The five buffers, in the order result, request block, work, scratch, text. False (the failure
+// box has been shown and everything released) when one cannot be had.
 bool allocate_program_buffers();
+// Frees the text, scratch and work buffers, the request block and the result buffer, in this
+// order; every pointer into them becomes null.
 void free_program_buffers();

@@ -4,19 +4,43 @@
 
 #include "platform/api.h"
 
+// A window's left and top corner in screen pixels and its outer width and height.
+struct WindowPosition {
+    short left;
+    short top;
+    short width;
+    short height;
+};
+
 // Settings (the settings file).
 extern BYTE echo_sends;
 extern char cmd_prefix[2];  // the command prefix as a one-character string
-extern HANDLE sendFont;     // the panes' font, 0 for the system font
+extern WindowPosition appPosition;
+extern BYTE appMaximize;
+extern WindowPosition sessionPosition;
+extern BYTE sessionMaximize;
 extern POINT promptPlacement;  // screen position of the prompt and connect-cancel dialogs
+extern LOGFONT sendFontSpec;   // all zero but the face, height, width and weight
+extern HANDLE sendFont;        // the panes' font, 0 for the system font
 
 // Windows and files of the shell.
 extern HINSTANCE hInstance;
 extern HWND hwndFrame;
 extern HWND hwndMDIClient;
+extern HMENU frameMenu;        // "ZIRT", while no session window is active
+extern HMENU sessionMenu;      // "ZIRT_SESSION"
+extern HMENU frameWindowMenu;  // the popups the window list goes to
+extern HMENU sessionWindowMenu;
+extern HBRUSH redBrush;  // the focus strip's colours
+extern HBRUSH greenBrush;
 extern HFILE globalLogFile;
 extern HWND cancelDialog;
 
 // The Open dialog's request that a new session is made from.
 extern BYTE newCharacter;
-extern BYTE debugMode;
+extern BYTE debugMode;  // sessions open without a connection
+extern BYTE autoOpen;   // the command line gave connection values: the Open command runs at once
+
+// This machine's IPv4 address in network order: 255.255.255.255 when unknown, 0 until Winsock
+// start-up has been attempted.
+extern DWORD localAddress;

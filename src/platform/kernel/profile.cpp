@@ -364,20 +364,6 @@ std::string follow_links(std::string path) {
     return {};
 }
 
-bool make_directories(const std::string& path, mode_t mode) {
-    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-        std::string prefix = path.substr(0, slash);
-        if (::mkdir(prefix.c_str(), mode) != 0 && errno != EEXIST) {
-            return false;
-        }
-        if (slash == std::string::npos) {
-            break;
-        }
-    }
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 bool write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         ssize_t written = ::write(fd, bytes.data(), bytes.size());
@@ -476,8 +462,7 @@ bool write_profile(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName) {
     bool settings = is_settings_file_name(fileName);
     mode_t mode = read == ReadResult::read ? info.st_mode & 07777 : settings ? 0600 : 0644;
     if (updated.size() > static_cast<size_t>(SIZE_LIMIT) ||
-        (settings && !make_directories(settings_directory(), 0700)) ||
-        !replace_file(target, updated, mode)) {
+        (settings && !make_settings_directory()) || !replace_file(target, updated, mode)) {
         return false;
     }
     cache().put(path, std::make_shared<const ProfileDocument>(std::move(updated)));

@@ -1,5 +1,6 @@
 #include "platform/kernel/settings_path.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <strings.h>
@@ -36,6 +37,21 @@ std::string settings_directory() {
     }
     const char* home = std::getenv("HOME");
     return full_path(std::string(is_absolute(home) ? home : "") + "/.config/zirt");
+}
+
+bool make_settings_directory() {
+    std::string path = settings_directory();
+    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        std::string prefix = path.substr(0, slash);
+        if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) {
+            return false;
+        }
+        if (slash == std::string::npos) {
+            break;
+        }
+    }
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 bool is_settings_file_name(std::string_view name) {

@@ -9,6 +9,8 @@ namespace zirt::platform {
 // The folder of the settings file: $XDG_CONFIG_HOME/zirt, or ~/.config/zirt when that variable is
 // unset or not absolute. It is not created here.
 std::string settings_directory();
+// Makes the settings folder and any missing parents (mode 0700); whether it is then a folder.
+bool make_settings_directory();
 
 // True for the settings file's own name ("ZIRT.INI", in any letter case, with no directory).
 bool is_settings_file_name(std::string_view name);

@@ -1,0 +1,20 @@
+// The command line: switches and positional words that fill the connection request.
+#pragma once
+
+#include "platform/api.h"
+
+// Empties the five request strings and clears `debugMode`, then reads the text:
+//   -D or /d           debug mode; nothing behind it is read
+//   -A= -N= -S= -C= -P=  address, port, script, character, password (either case, "-" or "/");
+//                      each sets `autoOpen`; the value replaces the string's earlier contents
+//   -x=value           any other letter: skipped with its value
+//   word               the first still empty of address, port, script, character, password;
+//                      one that lands in the port sets `autoOpen`; a sixth is dropped
+// Values run to the next space, have no quoting and keep at most 127 characters. A word that
+// begins with ";" ends the reading; a ";" inside a value belongs to it.
+// Example: "mud.example.org 4000 -c=Hero" fills address, port and character and sets autoOpen.
+//
+// Every value taken as the password is overwritten in `text` with '*', so that the password does
+// not stay in memory that other users can read (the caller mirrors the text into the process's
+// argument list).
+void parse_command_line(LPSTR text);
