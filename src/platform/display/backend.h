@@ -81,6 +81,8 @@ class Backend {
     // The program put this text on the clipboard (bytes as the program has them). A terminal that
     // can set its own clipboard does so; the text pasted into the terminal comes back as Paste.
     virtual void set_clipboard_text(const std::string& text) { (void)text; }
+    // MessageBeep: sounds the beep of `type`, where the backend has one.
+    virtual void ring_bell(unsigned type) { (void)type; }
 };
 
 // The backend in use. The layer starts with a headless one of 80 x 24 cells until another is set;
