@@ -8,15 +8,12 @@
 #include "platform/kernel/instances.h"
 #include "platform/kernel/settings_path.h"
 #include "platform/kernel/single_copy.h"
+#include "platform/terminal/terminal_backend.h"
 #include "platform/user/windows.h"
 #include "shell/about_box.h"
 #include "shell/argument_list.h"
 #include "shell/startup.h"
 
-#if __has_include("platform/terminal/terminal_backend.h")
-#include "platform/terminal/terminal_backend.h"
-#define ZIRT_HAS_TERMINAL 1
-#endif
 
 namespace {
 
@@ -53,10 +50,12 @@ void hide_password(const char* commandLine) {
 }
 
 int run(std::string& commandLine) {
-#ifdef ZIRT_HAS_TERMINAL
     zirt::terminal::TerminalBackend terminal;
+    if (!terminal.ready()) {
+        std::fprintf(stderr, "zirt: %s\n", terminal.failure().c_str());
+        return 1;
+    }
     zirt::display::set_backend(&terminal);
-#endif
     int exitCode = zirt_main(zirt::platform::program_instance(), 0, commandLine.data(),
                              SW_SHOWNORMAL, &hide_password);
     zirt::display::set_backend(nullptr);

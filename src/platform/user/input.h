@@ -50,6 +50,9 @@ inline constexpr int VK_F10 = 0x79;
 inline constexpr int VK_F12 = 0x7B;
 inline constexpr int VK_NUMLOCK = 0x90;
 inline constexpr int VK_SCROLL = 0x91;
+// A character typed without a key of its own on the layout (the terminal reports characters, not
+// keys): the key message carries this code and TranslateMessage makes the character.
+inline constexpr int VK_PACKET = 0xE7;
 
 inline constexpr LPARAM KF_EXTENDED_BIT = LPARAM{1} << 24;
 inline constexpr LPARAM KF_ALTDOWN_BIT = LPARAM{1} << 29;

@@ -1,0 +1,47 @@
+// What the terminal backend sends, worked out apart from curses so that it is tested alone: the
+// cells of the damaged rows, the terminal's colour for each colour of the grid, and the report that
+// sets the terminal's clipboard.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/display/cell_grid.h"
+
+namespace zirt::terminal {
+
+// Cells of one style side by side in a row, starting at `column`. Each glyph takes the cells of
+// its display width, so a wide glyph's continuation cell has no glyph of its own.
+struct ScreenRun {
+    int row = 0;
+    int column = 0;
+    std::u32string glyphs;
+    display::Style style;
+};
+
+// The damaged cells of `grid`, row by row, left to right, in runs of one style. A damaged range
+// that begins on the continuation cell of a wide glyph starts at that glyph instead, since the
+// terminal draws the two cells together. Glyphs come as display_glyph() shows them and a zero-width
+// one as a blank, so that nothing in the grid can reach the terminal as a control.
+std::vector<ScreenRun> damaged_runs(const display::CellGrid& grid);
+
+// A colour as the terminal numbers it (0..7 the normal colours, 8..15 the bright ones), and
+// whether a foreground needs bold to look bright where the terminal has no bright colours.
+struct TerminalColor {
+    short index = 0;
+    bool bold = false;
+
+    bool operator==(const TerminalColor&) const = default;
+};
+
+// The terminal's colour for a colour of the grid, on a terminal of `colors` colours: the colour
+// itself with 16 or more; with 8, the nearest of them (a bright colour becomes its normal one, to
+// be shown bold as a foreground; gray becomes white).
+TerminalColor terminal_color(display::Color color, int colors);
+
+// The OSC 52 report that puts `text` on the terminal's clipboard: ESC ] 52 ; c ; base64 BEL.
+// The text travels in base64, so no byte of it can act on the terminal.
+std::string clipboard_report(std::string_view text);
+
+}  // namespace zirt::terminal

@@ -1,0 +1,306 @@
+// The backend against a real tty: each test runs its part in a pseudo-terminal of its own
+// (pty_run.h) and looks at what the terminal was sent and at the terminal's settings afterwards.
+#include "platform/terminal/terminal_backend.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "input_printer.h"
+#include "pty_run.h"
+
+namespace zirt::testing {
+namespace {
+
+using display::CellGrid;
+using display::CellSize;
+using display::InputEvent;
+using terminal::TerminalBackend;
+
+constexpr int GUARD_MILLISECONDS = 10000;  // only a failing test waits this long
+
+void show(std::string_view bytes) {
+    ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    (void)written;
+}
+
+bool check_ready(const TerminalBackend& backend, int report) {
+    if (!backend.ready()) {
+        report_line(report, "not ready: " + backend.failure());
+    }
+    return backend.ready();
+}
+
+// A line of text with a wide character, an ESC put straight into a cell, and the cursor after it.
+void show_text(TerminalBackend& backend, int row = 2) {
+    const CellSize size = backend.screen_size();
+    CellGrid grid(size);
+    display::Canvas(grid, {0, 0, size.columns, size.rows}, 0, 0)
+        .text(3, row, U"hello, wörld 中",
+              {display::Color::BrightYellow, display::Color::Blue, display::ATTR_BOLD});
+    grid.put(20, row, {U'\x1b', {}});
+    grid.set_cursor(22, row);
+    backend.present(grid);
+}
+
+bool waits_for_input(const TerminalBackend& backend) {
+    pollfd ready{backend.input_descriptor(), POLLIN, 0};
+    return poll(&ready, 1, GUARD_MILLISECONDS) == 1;
+}
+
+bool exited_well(const PtyRun& run) {
+    return WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0;
+}
+
+// The terminal was handed back after `from`: mouse and paste modes off, the shell's screen back.
+void expect_put_back_after(const PtyRun& run, std::size_t from) {
+    for (const char* sequence : {"\x1b[?2004l", "\x1b[?1006l", "\x1b[?1000l", "\x1b[?1049l"}) {
+        EXPECT_NE(run.output.find(sequence, from), std::string::npos)
+            << printable(sequence) << " in " << printable(run.output);
+    }
+    EXPECT_TRUE(run.settingsKept);
+}
+
+TEST(TerminalBackend, DrawsAndPutsTheTerminalBack) {
+    const PtyRun run = run_in_pty([](int report) {
+        TerminalBackend backend;
+        if (!check_ready(backend, report)) {
+            return 1;
+        }
+        if (backend.screen_size() != CellSize{80, 24}) {
+            report_line(report, "wrong screen size");
+        }
+        show_text(backend);
+        return 0;
+    });
+    EXPECT_EQ(run.report, "");
+    EXPECT_TRUE(exited_well(run));
+    const std::size_t text = run.output.find("hello,");
+    ASSERT_NE(text, std::string::npos) << printable(run.output);
+    EXPECT_NE(run.output.find("w\xc3\xb6rld", text), std::string::npos);
+    EXPECT_NE(run.output.find("\xe4\xb8\xad", text), std::string::npos);
+    EXPECT_NE(run.output.find("\xe2\x90\x9b", text), std::string::npos);  // ESC's picture
+    for (const char* mode :
+         {"\x1b[?1049h", "\x1b[?1000h", "\x1b[?1002h", "\x1b[?1006h", "\x1b[?2004h", "\x1b="}) {
+        EXPECT_LT(run.output.find(mode), text) << printable(mode);
+    }
+    expect_put_back_after(run, text);
+}
+
+int signalToRaise = 0;
+
+TEST(TerminalBackend, AFatalSignalPutsTheTerminalBack) {
+    for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGABRT}) {
+        signalToRaise = number;
+        const PtyRun run = run_in_pty([](int report) {
+            TerminalBackend backend;
+            if (!check_ready(backend, report)) {
+                return 1;
+            }
+            show_text(backend);
+            raise(signalToRaise);
+            report_line(report, "the signal did not end the program");
+            return 1;
+        });
+        EXPECT_EQ(run.report, "") << strsignal(number);
+        EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == number)
+            << strsignal(number) << ": status " << run.status;
+        const std::size_t text = run.output.find("hello,");
+        ASSERT_NE(text, std::string::npos) << strsignal(number);
+        expect_put_back_after(run, text);
+    }
+}
+
+TEST(TerminalBackend, ExitPutsTheTerminalBackThoughTheBackendLives) {
+    const PtyRun run = run_in_pty([](int report) {
+        alignas(TerminalBackend) static unsigned char storage[sizeof(TerminalBackend)];
+        auto* backend = new (storage) TerminalBackend;  // never destroyed
+        if (!check_ready(*backend, report)) {
+            return 1;
+        }
+        show_text(*backend);
+        std::exit(0);
+    });
+    EXPECT_EQ(run.report, "");
+    EXPECT_TRUE(exited_well(run));
+    const std::size_t text = run.output.find("hello,");
+    ASSERT_NE(text, std::string::npos);
+    expect_put_back_after(run, text);
+}
+
+TEST(TerminalBackend, KeysMouseAndPasteArriveAsEventsAndEscapeAfterAPause) {
+    // Ctrl+C, Ctrl+S and Ctrl+V reach the program as keys: the terminal makes no signal of them,
+    // stops no output and quotes nothing. The lone ESC at the end is Escape once the terminal has
+    // been quiet for a moment.
+    const std::string input = "\x1b[A\x1b[<0;3;2M\x1b[200~p\x1b\x1b[201~\xc3\xa9\x03\x13\x16\r\x1b";
+    const PtyRun run = run_in_pty(
+        [](int report) {
+            TerminalBackend backend;
+            if (!check_ready(backend, report)) {
+                return 1;
+            }
+            show(READY_MARK);
+            std::vector<InputEvent> events;
+            while (events.size() < 9) {
+                if (!waits_for_input(backend)) {
+                    report_line(report, "input stopped after: " + describe(events));
+                    return 1;
+                }
+                backend.take_input(events);
+            }
+            report_line(report, describe(events));
+            return 0;
+        },
+        input);
+    EXPECT_TRUE(exited_well(run));
+    EXPECT_EQ(run.report,
+              "key 0x26 extended \"\"; mouse press left at 2,1; paste \"p\\x1B\"; "
+              "key 0xE7 \"\\xC3\\xA9\"; key 0x43 Ctrl \"\\x03\"; key 0x53 Ctrl \"\\x13\"; "
+              "key 0x56 Ctrl \"\\x16\"; key 0x0D \"\\x0D\"; key 0x1B \"\\x1B\"\n");
+    EXPECT_TRUE(run.settingsKept);
+}
+
+TEST(TerminalBackend, AResizeOfTheTerminalArrivesAsAnEvent) {
+    const PtyRun run = run_in_pty([](int report) {
+        TerminalBackend backend;
+        if (!check_ready(backend, report)) {
+            return 1;
+        }
+        winsize bigger{};
+        bigger.ws_row = 30;
+        bigger.ws_col = 100;
+        ioctl(STDIN_FILENO, TIOCSWINSZ, &bigger);  // the kernel tells the program with SIGWINCH
+        if (!waits_for_input(backend)) {
+            report_line(report, "no wake-up after the resize");
+            return 1;
+        }
+        std::vector<InputEvent> events;
+        backend.take_input(events);
+        report_line(report, describe(events));
+        if (backend.screen_size() != CellSize{100, 30}) {
+            report_line(report, "the size did not change");
+        }
+        show_text(backend, 29);
+        return 0;
+    });
+    EXPECT_TRUE(exited_well(run));
+    EXPECT_EQ(run.report, "resize 100 x 30\n");
+    EXPECT_NE(run.output.find("hello,"), std::string::npos);  // on the new last row
+}
+
+TEST(TerminalBackend, BellAndClipboardGoOutAtOnce) {
+    const PtyRun run = run_in_pty([](int report) {
+        TerminalBackend backend;
+        if (!check_ready(backend, report)) {
+            return 1;
+        }
+        show("<start>");
+        backend.ring_bell(0xFFFF);
+        show("<rung>");
+        backend.set_clipboard_text("hi");
+        show("<copied>");
+        return 0;
+    });
+    EXPECT_TRUE(exited_well(run));
+    const std::size_t start = run.output.find("<start>");
+    const std::size_t rung = run.output.find("<rung>");
+    ASSERT_NE(start, std::string::npos);
+    EXPECT_LT(run.output.find('\a', start), rung) << printable(run.output);
+    EXPECT_LT(run.output.find("\x1b]52;c;aGk=\a", rung), run.output.find("<copied>"));
+}
+
+TEST(TerminalBackend, RefusesWhatItCannotDrive) {
+    const struct {
+        const char* what;
+        int (*scenario)(int report);
+    } refusals[] = {
+        {"no terminal",
+         [](int report) {
+             const int nothing = open("/dev/null", O_RDONLY);
+             dup2(nothing, STDIN_FILENO);
+             TerminalBackend backend;
+             report_line(report, backend.failure());
+             return backend.ready() ? 1 : 0;
+         }},
+        {"an unknown terminal type",
+         [](int report) {
+             setenv("TERM", "no-such-terminal", 1);
+             TerminalBackend backend;
+             report_line(report, backend.failure());
+             return backend.ready() ? 1 : 0;
+         }},
+    };
+    const char* const reasons[] = {
+        "standard input and output must be a terminal\n",
+        "the terminal type \"no-such-terminal\" is not known\n",
+    };
+    for (std::size_t i = 0; i < std::size(refusals); ++i) {
+        const PtyRun run = run_in_pty(refusals[i].scenario);
+        EXPECT_TRUE(exited_well(run)) << refusals[i].what;
+        EXPECT_EQ(run.report, reasons[i]) << refusals[i].what;
+        EXPECT_TRUE(run.settingsKept) << refusals[i].what;
+        EXPECT_EQ(run.output.find('\x1b'), std::string::npos)
+            << refusals[i].what << ": " << printable(run.output);
+    }
+}
+
+TEST(TerminalBackend, AnUnreadyBackendDoesNothing) {
+    const PtyRun run = run_in_pty([](int report) {
+        const int nothing = open("/dev/null", O_RDONLY);
+        dup2(nothing, STDIN_FILENO);
+        TerminalBackend backend;
+        std::vector<InputEvent> events;
+        if (backend.input_descriptor() != -1 || backend.take_input(events) ||
+            backend.screen_size() != CellSize{80, 24}) {
+            report_line(report, "an unready backend reports input or a screen of its own");
+        }
+        backend.present(CellGrid({80, 24}));
+        backend.ring_bell(0);
+        backend.set_clipboard_text("x");
+        return 0;
+    });
+    EXPECT_TRUE(exited_well(run));
+    EXPECT_EQ(run.report, "");
+    EXPECT_EQ(run.output, "");
+}
+
+// A second backend is refused while one is active, and its end leaves the first one's guard of the
+// terminal in place; once the first has ended, another can start.
+TEST(TerminalBackend, OneBackendAtATime) {
+    const PtyRun run = run_in_pty([](int report) {
+        {
+            TerminalBackend first;
+            {
+                TerminalBackend second;
+                report_line(report, second.failure());
+            }
+        }
+        TerminalBackend later;
+        if (!check_ready(later, report)) {
+            return 1;
+        }
+        { TerminalBackend refused; }
+        show_text(later);
+        raise(SIGTERM);
+        return 1;
+    });
+    EXPECT_EQ(run.report, "another terminal backend is active\n");
+    EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGTERM);
+    const std::size_t text = run.output.find("hello,");
+    ASSERT_NE(text, std::string::npos);
+    expect_put_back_after(run, text);
+}
+
+}  // namespace
+}  // namespace zirt::testing
