@@ -38,7 +38,7 @@ int virtual_key_of(unsigned char byte) {
         case 0x1B:
             return VK_ESCAPE;
         default:
-            return 0;
+            return VK_PACKET;  // typed text without a key of its own, as the terminal gives it
     }
 }
 
@@ -89,7 +89,7 @@ void TestUser::queue_type(const std::string& text) {
         size_t length = zirt::display::decode_glyph(rest).length;
         KeyEvent key;
         auto first = static_cast<unsigned char>(rest.front());
-        key.virtualKey = length == 1 ? virtual_key_of(first) : 0;
+        key.virtualKey = length == 1 ? virtual_key_of(first) : VK_PACKET;
         if (first >= 'A' && first <= 'Z') {
             key.modifiers = zirt::display::MOD_SHIFT;
         }

@@ -165,6 +165,9 @@ UINT mouse_message(const display::MouseEvent& mouse, HWND target, POINT screen) 
             if (mouse.button == MouseButton::Right) {
                 return WM_RBUTTONDOWN;
             }
+            if (mouse.button == MouseButton::Middle) {
+                return WM_MBUTTONDOWN;
+            }
             Window* window = find_window(target);
             bool doubleClick = window != nullptr &&
                                (window->windowClass->info.style & CS_DBLCLKS) &&
@@ -174,7 +177,9 @@ UINT mouse_message(const display::MouseEvent& mouse, HWND target, POINT screen) 
             return doubleClick ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN;
         }
         case MouseAction::Release:
-            return mouse.button == MouseButton::Right ? WM_RBUTTONUP : WM_LBUTTONUP;
+            return mouse.button == MouseButton::Right    ? WM_RBUTTONUP
+                   : mouse.button == MouseButton::Middle ? WM_MBUTTONUP
+                                                         : WM_LBUTTONUP;
         case MouseAction::Move:
             return WM_MOUSEMOVE;
         default:
@@ -191,7 +196,9 @@ WPARAM mouse_keys(const display::MouseEvent& mouse) {
         keys |= MK_CONTROL;
     }
     if (mouse.action == MouseAction::Press || mouse.button == MouseButton::Left) {
-        keys |= mouse.button == MouseButton::Right ? MK_RBUTTON : MK_LBUTTON;
+        keys |= mouse.button == MouseButton::Right    ? MK_RBUTTON
+                : mouse.button == MouseButton::Middle ? MK_MBUTTON
+                                                      : MK_LBUTTON;
     }
     return keys;
 }

@@ -103,5 +103,32 @@ TEST_F(Focus, ClickingAControlThatTakesTheFocusGivesItTheFocus) {
     EXPECT_EQ(GetFocus(), button);
 }
 
+TEST_F(Focus, TheMiddleButtonNeitherClicksNorFocusesAControl) {
+    HWND button = CreateWindow("BUTTON", "OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 9 * 20, 16 * 5,
+                               9 * 8, 16, top, static_cast<HMENU>(5), 0, nullptr);
+    SetFocus(a);
+    RECT cells{};
+    GetWindowRect(button, &cells);
+    int column = cells.left / 9 + 2;
+    int row = cells.top / 16;
+    using zirt::display::MouseAction;
+    using zirt::display::MouseButton;
+    size_t first = message_log().size();
+    user.backend().push_mouse({MouseAction::Press, MouseButton::Middle, column, row, 0});
+    user.backend().push_mouse({MouseAction::Release, MouseButton::Middle, column, row, 0});
+    user.run_until_idle();
+    EXPECT_EQ(GetFocus(), a);
+    EXPECT_EQ(log_since(first).find("top:COMMAND"), std::string::npos) << log_since(first);
+    // A recorder is told of the middle button as such.
+    GetWindowRect(b, &cells);
+    first = message_log().size();
+    user.backend().push_mouse(
+        {MouseAction::Press, MouseButton::Middle, cells.left / 9 + 1, cells.top / 16 + 1, 0});
+    user.backend().push_mouse(
+        {MouseAction::Release, MouseButton::Middle, cells.left / 9 + 1, cells.top / 16 + 1, 0});
+    user.run_until_idle();
+    EXPECT_EQ(log_since(first), "b:MBUTTONDOWN b:MBUTTONUP");
+}
+
 }  // namespace
 }  // namespace zirt::testing

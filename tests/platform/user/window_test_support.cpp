@@ -49,6 +49,10 @@ std::string message_name(UINT message) {
             return "LBUTTONUP";
         case WM_LBUTTONDBLCLK:
             return "LBUTTONDBLCLK";
+        case WM_MBUTTONDOWN:
+            return "MBUTTONDOWN";
+        case WM_MBUTTONUP:
+            return "MBUTTONUP";
         case WM_COMMAND:
             return "COMMAND";
         case WM_TIMER:
