@@ -144,9 +144,10 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             }
             return 0;
         case WM_SYSKEYDOWN:
-            // Alt+F4 closes a top-level window; Alt+Space moves the window it lies in.
-            if (wParam == VK_F4 && (lParam & KF_ALTDOWN_BIT) && !(window->style & WS_CHILD)) {
-                PostMessage(hwnd, WM_CLOSE, 0, 0);
+            // Alt+F4 closes the top-level window the key was pressed in, also from one of its
+            // controls; Alt+Space moves it.
+            if (wParam == VK_F4 && (lParam & KF_ALTDOWN_BIT)) {
+                PostMessage(top_level_of(hwnd), WM_CLOSE, 0, 0);
             } else if (wParam == VK_SPACE && (lParam & KF_ALTDOWN_BIT)) {
                 move_by_keyboard(hwnd);
             } else if (wParam == VK_F10 || wParam == VK_MENU) {

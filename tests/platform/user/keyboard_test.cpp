@@ -112,5 +112,12 @@ TEST_F(Keyboard, DisabledWindowsGetNoKeys) {
     EXPECT_EQ(log_since(mark), "");
 }
 
+TEST_F(Keyboard, AltF4ClosesTheTopLevelWindowAlsoFromAChild) {
+    HWND child = make_recorder("child", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, window, 1);
+    SetFocus(child);
+    user.press(VK_F4, MOD_ALT);
+    EXPECT_FALSE(IsWindow(window));
+}
+
 }  // namespace
 }  // namespace zirt::testing
