@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "platform/api.h"
 #include "platform/user/test_seams.h"
 #include "script/interpreter.h"
+#include "script/variables.h"
 #include "script_session.h"
 #include "support/fresh_state.h"
 #include "support/modal_answers.h"
@@ -346,6 +349,98 @@ TEST(Interpreter, FileCommandsSendRecordAndLog) {
     EXPECT_EQ(read_file("out.txt"), "hi\r\n");
     EXPECT_EQ(read_file("session.log"), "Hero!> logged\r\n");
     EXPECT_EQ(script.sent(), "hi\r\nunrecorded\r\nline one\nline two\n");
+}
+
+// Script files are outside input: lines put together at random from the language's pieces (and
+// pieces of nothing) must run or be refused without harm. Dialogs, programs and files are left
+// out; the sanitizer build checks every access.
+TEST(Interpreter, RandomLinesRunWithoutHarm) {
+    ScriptSession script(SCRIPT);
+    const char* pieces[] = {
+        "say ",
+        "note ",
+        "if ",
+        "IF ",
+        "else ",
+        "ELSE",
+        ";",
+        "; ",
+        "\"",
+        "\\n",
+        "(",
+        ")",
+        ",",
+        " ",
+        "\t",
+        "set v ",
+        "set short ",
+        "set big ",
+        "set nostore ",
+        "xlat v 0 ",
+        "xlat big 1 ",
+        "clean v ",
+        "clean big ",
+        "setword w ",
+        "setword big ",
+        "-1 ",
+        "0 ",
+        "32767 ",
+        "-32768 ",
+        "65536 ",
+        "COIN ",
+        "chance(",
+        "equstr(",
+        "findstr(",
+        "TRIGGER_LINE ",
+        "TRIGGER_PREV ",
+        "CHARACTER ",
+        "PASSWORD ",
+        "v ",
+        "big ",
+        "do loop",
+        "do greet ",
+        "do other",
+        "put ",
+        "putmore ",
+        "break",
+        "wait ",
+        "trigger ",
+        "clear",
+        "beep -2 ",
+        "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx",
+        "\x80\xff",
+        "%s%d%",
+        "=",
+        "[Scripts]",
+    };
+    std::mt19937 random(1234);
+    std::uniform_int_distribution<size_t> pick(0, std::size(pieces) - 1);
+    std::uniform_int_distribution<int> length(1, 40);
+    // Arming needs a trigger that exists; the unknown-trigger box is answered each time it comes.
+    ModalAnswers answers(script.user());
+    for (int i = 0; i < 200; ++i) {
+        answers.press(VK_RETURN);
+    }
+    for (int round = 0; round < 1500; ++round) {
+        std::string line;
+        for (int n = length(random); n > 0; --n) {
+            line += pieces[pick(random)];
+        }
+        script.run(line);
+        ASSERT_NE(script.session(), nullptr) << line;
+        for (const char* name : {"v", "short", "big"}) {
+            const VariableEntry& variable =
+                script.session()->variables[find_variable(script.session(), name, false)];
+            ASSERT_LE(std::strlen(variable.value), static_cast<size_t>(variable.capacity)) << line;
+        }
+        if (round % 100 == 0) {
+            script.shown();
+            script.sent();
+        }
+    }
+    while (answers.steps_left() > 0) {  // the boxes that did not come
+        script.run("trigger nosuch");
+    }
 }
 
 }  // namespace

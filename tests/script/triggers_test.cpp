@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "platform/api.h"
 #include "script/armed_index.h"
+#include "script/functions.h"
 #include "script/triggers.h"
 #include "script_session.h"
 #include "support/fresh_state.h"
@@ -225,6 +229,61 @@ TEST(Triggers, LinesAreNotLookedAtWithNothingArmed) {
     advance_manual_clock(2000);
     script.harness().host_sends("no trigger here\r\n");  // the lapsed trigger is disarmed
     EXPECT_EQ(script.session()->triggers[3].expiry, 0u);
+}
+
+// The prefilter must keep the plain rule exactly: for random patterns and lines, the trigger that
+// fires is the one the rule picks (first non-blank position from the left where any armed trigger
+// matches, the first such trigger in file order there).
+TEST(Triggers, MatchingPicksWhatThePlainRulePicks) {
+    std::mt19937 random(99);
+    auto text = [&](const char* alphabet, int shortest, int longest) {
+        std::uniform_int_distribution<int> size(shortest, longest);
+        std::uniform_int_distribution<size_t> letter(0, std::strlen(alphabet) - 1);
+        std::string result;
+        for (int n = size(random); n > 0; --n) {
+            result += alphabet[letter(random)];
+        }
+        return result;
+    };
+    struct Pattern {
+        std::string text;
+        bool matchCase;
+    };
+    std::vector<Pattern> patterns;
+    std::string file = "[Triggers]\n";
+    std::string scripts = "[Scripts]\n";
+    for (int i = 0; i < 24; ++i) {
+        Pattern pattern{text("abAB", 1, 1) + text("abAB b", 0, 2), i % 3 != 0};
+        patterns.push_back(pattern);
+        file += "t" + std::to_string(i) + "=\"" + pattern.text + "\"" +
+                (pattern.matchCase ? ",1\n" : ",0\n");
+        scripts += "l" + std::to_string(i) + "=say " + std::to_string(i) + "\n";
+    }
+    ScriptSession script(file + scripts);
+    for (int i = 0; i < 24; ++i) {
+        script.run("trigger t" + std::to_string(i) + " l" + std::to_string(i));
+    }
+    auto plain_rule = [&](const std::string& line) -> std::string {
+        size_t at = line.find_first_not_of(" \t");
+        for (; at < line.size(); ++at) {
+            if (line[at] == ' ' || line[at] == '\t') {
+                continue;
+            }
+            for (size_t i = 0; i < patterns.size(); ++i) {
+                if (compare_text(patterns[i].text.c_str(), line.c_str() + at, 0,
+                                 static_cast<int>(patterns[i].text.size()),
+                                 !patterns[i].matchCase)) {
+                    return std::to_string(i) + "\r\n";
+                }
+            }
+        }
+        return "";
+    };
+    for (int round = 0; round < 400; ++round) {
+        std::string line = text("abAB ,x", 0, 12);
+        script.harness().host_sends(line + "\r\n");
+        ASSERT_EQ(script.sent(), plain_rule(line)) << "line \"" << line << "\"";
+    }
 }
 
 }  // namespace
