@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/api.h"
@@ -14,6 +12,7 @@
 #include "script/interpreter.h"
 #include "script/variables.h"
 #include "script_session.h"
+#include "support/file_wait.h"
 #include "support/fresh_state.h"
 #include "support/modal_answers.h"
 
@@ -281,14 +280,6 @@ TEST(Interpreter, PromptAsksForAValueAndCancelEndsTheScript) {
     EXPECT_EQ(script.sent(), "on\r\n");
 }
 
-// The program runs apart from the test, so its report is waited for: short waits, at most 10 s.
-std::string await_file(const std::string& path) {
-    for (int attempt = 0; attempt < 1000 && !std::filesystem::exists(path); ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return std::filesystem::exists(path) ? read_file(path) : std::string("<none>");
-}
-
 TEST(Interpreter, ExecStartsAProgramWithItsWordsAsPlainArguments) {
     ScriptSession script(SCRIPT);
     std::string report = std::filesystem::current_path().string() + "/report.txt";
@@ -297,7 +288,7 @@ TEST(Interpreter, ExecStartsAProgramWithItsWordsAsPlainArguments) {
     // command either, so the whole rest reaches the program.
     script.run(std::string("exec ") + ZIRT_WRITE_ARGUMENTS +
                " one \"two; touch pwned1\" $(touch pwned2) `touch pwned3` | touch pwned4");
-    std::string text = await_file(report);
+    std::string text = await_file(report) ? read_file(report) : "<none>";
     unsetenv("ZIRT_ARGUMENTS_FILE");
     size_t argv = text.find('\n', text.find('\n') + 1) + 1;  // after the directory and descriptors
     EXPECT_EQ(text.substr(argv),

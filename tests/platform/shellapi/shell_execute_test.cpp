@@ -8,17 +8,16 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/shellapi/shellapi.h"
 #include "platform/user/windows.h"
+#include "support/file_wait.h"
 #include "support/fresh_state.h"
 
 namespace zirt::testing {
@@ -68,12 +67,9 @@ class ShellExecuteTest : public ::testing::Test {
         fs::permissions(path, fs::perms::owner_all);
     }
 
-    // The helper runs apart from us, so its report is waited for: short waits, at most 10 s.
+    // The helper runs apart from us, so its report is waited for.
     std::optional<Report> await_report() const {
-        for (int attempt = 0; attempt < 1000 && !fs::exists(reportFile_); ++attempt) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        if (!fs::exists(reportFile_)) {
+        if (!await_file(reportFile_)) {
             return std::nullopt;
         }
         std::istringstream lines(read_file(reportFile_));
