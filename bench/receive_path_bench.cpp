@@ -10,11 +10,14 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <random>
 #include <string>
 #include <thread>
 
 #include "platform/api.h"
 #include "platform/display/headless_backend.h"
+#include "script/script_file.h"
 #include "session/receive_path.h"
 #include "session/session.h"
 #include "shell/program_buffers.h"
@@ -65,7 +68,28 @@ struct Program {
     }
 };
 
-void run_stream(benchmark::State& state, const char* ending) {
+// A script file whose 50 triggers (random six-letter words, none in the stream) are all armed by
+// "init": every line is then looked at by trigger matching.
+std::string write_trigger_script(const std::string& folder) {
+    std::string path = folder + "/hero.zrt";
+    std::ofstream file(path);
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> letter('a', 'z');
+    std::string init = "init=";
+    file << "[Triggers]\n";
+    for (int i = 0; i < 50; ++i) {
+        std::string word;
+        for (int n = 0; n < 6; ++n) {
+            word += static_cast<char>(letter(random));
+        }
+        file << "t" << i << "=" << word << ",0\n";
+        init += "trigger t" + std::to_string(i) + " fired;";
+    }
+    file << "[Scripts]\n" << init << "\nfired=note fired\n";
+    return path;
+}
+
+void run_stream(benchmark::State& state, const char* ending, bool triggers = false) {
     Program program;
     const std::string stream = stream_of_lines(ending);
     LoopbackListener listener;
@@ -73,6 +97,10 @@ void run_stream(benchmark::State& state, const char* ending) {
         HWND window = CreateWindow(zirt::testing::TEST_SESSION_CLASS, "Hero", WS_POPUP | WS_VISIBLE,
                                    0, 0, 80 * 9, 24 * 16, 0, 0, hInstance, nullptr);
         Session* session = session_from_window(window);
+        if (triggers) {
+            std::strcpy(requestScript, write_trigger_script(program.folder).c_str());
+            load_script_file(session);
+        }
         session->logFile = _lcreat((program.folder + "/session.log").c_str(), 0);
         globalLogFile = _lcreat((program.folder + "/all.log").c_str(), 0);
         SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
@@ -139,6 +167,11 @@ void BM_CrLfHostStream(benchmark::State& state) {
     run_stream(state, "\r\n");
 }
 BENCHMARK(BM_CrLfHostStream)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CrLfHostStreamWith50Triggers(benchmark::State& state) {
+    run_stream(state, "\r\n", true);
+}
+BENCHMARK(BM_CrLfHostStreamWith50Triggers)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_BareLfHostStream(benchmark::State& state) {
     run_stream(state, "\n");
