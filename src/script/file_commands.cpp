@@ -64,10 +64,9 @@ void send_file(Session* session, const char* path) {
         show_warning("Send File", "Could not open file");
         return;
     }
-    HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, SEND_BUFFER_SIZE);
-    auto* buffer = static_cast<char*>(handle != 0 ? GlobalLock(handle) : nullptr);
+    HGLOBAL handle = 0;
+    char* buffer = new_global_block(&handle, SEND_BUFFER_SIZE);
     if (buffer == nullptr) {
-        GlobalFree(handle);
         _lclose(file);
         return;
     }

@@ -73,14 +73,11 @@ bool run_command_line(Session* session, const char* line) {
         send_line(session, "Scripts nested too deeply!", ECHO_ONLY_NOTICE);
         return true;
     }
-    size_t length = std::strlen(line);
-    HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<DWORD>(length + 1));
-    auto* copy = static_cast<char*>(GlobalLock(handle));
+    HGLOBAL handle = 0;
+    char* copy = copy_to_global_block(&handle, line);
     if (copy == nullptr) {
-        GlobalFree(handle);
         return false;
     }
-    std::memcpy(copy, line, length);
     // Held for the run, so that every level can still read the closing flag after a dialog in
     // which the session window was closed.
     hold_session(session);

@@ -18,16 +18,6 @@ constexpr int VALUE_SIZE = 17;
 constexpr short DEFAULT_CAPACITY = 1024;
 constexpr short LARGEST_CAPACITY = 32766;
 
-void* zeroed_block(HGLOBAL* handle, DWORD size) {
-    *handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
-    void* block = GlobalLock(*handle);
-    if (block == nullptr) {
-        GlobalFree(*handle);
-        *handle = 0;
-    }
-    return block;
-}
-
 // The key names of a section, each ended by a NUL, the list by an empty name; copied out of the
 // work buffer, since a trigger's pattern can be a function call that lets other scripts run. A
 // list longer than the work buffer ends where the profile read cut it. *list stays null when the
@@ -42,7 +32,7 @@ bool read_key_list(const char* section, const char* path, HGLOBAL* handle, char*
     if (length <= 0) {
         return true;
     }
-    *list = static_cast<char*>(zeroed_block(handle, static_cast<DWORD>(length) + 2));
+    *list = new_global_block(handle, static_cast<DWORD>(length) + 2);
     if (*list == nullptr) {
         return false;
     }
@@ -76,8 +66,7 @@ bool load_variable(Session* session, const char* key, VariableEntry* variable) {
     if (capacity < 1 || capacity > LARGEST_CAPACITY) {
         return false;
     }
-    variable->value =
-        static_cast<char*>(zeroed_block(&variable->valueHandle, static_cast<DWORD>(capacity) + 1));
+    variable->value = new_global_block(&variable->valueHandle, static_cast<DWORD>(capacity) + 1);
     if (variable->value == nullptr) {
         return false;
     }
@@ -98,8 +87,8 @@ bool load_list(Session* session, const char* section, HGLOBAL* arrayHandle, Entr
     bool loaded = read_key_list(section, session->scriptPath, &listHandle, &list, &keys);
     if (list != nullptr) {
         loaded = prepare(keys);
-        *array = loaded ? static_cast<Entry*>(
-                              zeroed_block(arrayHandle, sizeof(Entry) * static_cast<DWORD>(keys)))
+        *array = loaded ? reinterpret_cast<Entry*>(new_global_block(
+                              arrayHandle, sizeof(Entry) * static_cast<DWORD>(keys)))
                         : nullptr;
         loaded = *array != nullptr;
         for (const char* key = list; loaded && *key != '\0'; key += std::strlen(key) + 1) {
@@ -134,14 +123,11 @@ bool load_trigger(Session* session, const char* key, TriggerEntry* trigger) {
     if (pattern == nullptr) {
         return true;
     }
-    size_t length = std::strlen(pattern);
-    trigger->pattern =
-        static_cast<char*>(zeroed_block(&trigger->patternHandle, static_cast<DWORD>(length) + 1));
+    trigger->pattern = copy_to_global_block(&trigger->patternHandle, pattern);
     if (trigger->pattern == nullptr) {
         return false;
     }
-    std::memcpy(trigger->pattern, pattern, length);
-    trigger->patternLength = static_cast<short>(length);
+    trigger->patternLength = static_cast<short>(std::strlen(trigger->pattern));
     trigger->matchCase = *cursor == '0' ? 0 : 1;
     return true;
 }
@@ -162,14 +148,8 @@ bool store_script_path(Session* session) {
     if (OpenFile(requestScript, &file, OF_PARSE) == HFILE_ERROR) {
         return false;
     }
-    size_t length = std::strlen(file.szPathName);
-    session->scriptPath = static_cast<char*>(
-        zeroed_block(&session->scriptPathHandle, static_cast<DWORD>(length) + 1));
-    if (session->scriptPath == nullptr) {
-        return false;
-    }
-    std::memcpy(session->scriptPath, file.szPathName, length);
-    return true;
+    session->scriptPath = copy_to_global_block(&session->scriptPathHandle, file.szPathName);
+    return session->scriptPath != nullptr;
 }
 
 }  // namespace

@@ -69,18 +69,8 @@ void stop_timeout(Session* session) {
 
 void keep_trigger_line(Session* session, const char* line, short word) {
     free_global_block(session->triggerLineHandle);
-    size_t length = std::strlen(line);
-    session->triggerLineHandle =
-        GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<DWORD>(length + 1));
-    session->triggerLine = static_cast<char*>(GlobalLock(session->triggerLineHandle));
-    if (session->triggerLine == nullptr) {
-        GlobalFree(session->triggerLineHandle);
-        session->triggerLineHandle = 0;
-        session->triggerIndex = 0;
-        return;
-    }
-    std::memcpy(session->triggerLine, line, length);
-    session->triggerIndex = word;
+    session->triggerLine = copy_to_global_block(&session->triggerLineHandle, line);
+    session->triggerIndex = session->triggerLine != nullptr ? word : short{0};
 }
 
 bool fire(Session* session, TriggerEntry* trigger, const char* line, short word) {
@@ -178,10 +168,9 @@ void timeout_timer_proc(HWND hwnd, UINT, UINT id, DWORD) {
 
 bool make_armed_index(Session* session, int triggers) {
     DWORD size = sizeof(ArmedIndex) + sizeof(ArmedKey) * static_cast<DWORD>(triggers);
-    session->armedIndexHandle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
-    session->armedIndex = static_cast<ArmedIndex*>(GlobalLock(session->armedIndexHandle));
+    session->armedIndex =
+        reinterpret_cast<ArmedIndex*>(new_global_block(&session->armedIndexHandle, size));
     if (session->armedIndex == nullptr) {
-        free_armed_index(session);
         return false;
     }
     session->armedIndex->keys = reinterpret_cast<ArmedKey*>(session->armedIndex + 1);

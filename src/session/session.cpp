@@ -15,21 +15,6 @@ constexpr DWORD PANE_STYLE =
     WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL;
 constexpr LONG MINIMUM_CLIENT = 25;
 
-// A zero-filled, locked copy of `text` exactly as long as it; null when memory cannot be had.
-char* copy_text(HGLOBAL* handle, const char* text) {
-    *handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<DWORD>(std::strlen(text) + 1));
-    auto* copy = static_cast<char*>(GlobalLock(*handle));
-    if (copy != nullptr) {
-        std::strcpy(copy, text);
-    }
-    return copy;
-}
-
-char* zeroed_block(HGLOBAL* handle, DWORD size) {
-    *handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
-    return static_cast<char*>(GlobalLock(*handle));
-}
-
 HWND create_pane(HWND hwndSession, int x, int y, int width, int height, int id,
                  HINSTANCE instance) {
     return CreateWindow("EDIT", "", PANE_STYLE, x, y, width, height, hwndSession,
@@ -147,11 +132,13 @@ bool create_session(HWND hwndSession) {
     set_pane_fonts(session, sendFont);
     DragAcceptFiles(session->hwndInput, TRUE);
     PostMessage(hwndSession, WM_SETFOCUS, 0, 0);
-    session->characterName = copy_text(&session->characterNameHandle, requestCharacter);
-    session->password =
-        session->characterName ? copy_text(&session->passwordHandle, requestPassword) : nullptr;
-    session->lineBuffer =
-        session->password ? zeroed_block(&session->lineBufferHandle, LINE_BUFFER_SIZE) : nullptr;
+    session->characterName = copy_to_global_block(&session->characterNameHandle, requestCharacter);
+    session->password = session->characterName
+                            ? copy_to_global_block(&session->passwordHandle, requestPassword)
+                            : nullptr;
+    session->lineBuffer = session->password
+                              ? new_global_block(&session->lineBufferHandle, LINE_BUFFER_SIZE)
+                              : nullptr;
     if (session->lineBuffer == nullptr) {
         return insufficient_memory();
     }

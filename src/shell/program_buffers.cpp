@@ -34,8 +34,7 @@ void point_into_request_block(char* block) {
 }  // namespace
 
 char* alloc_global_block(HGLOBAL* handle, DWORD size) {
-    *handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
-    auto* block = static_cast<char*>(GlobalLock(*handle));
+    char* block = new_global_block(handle, size);
     if (block == nullptr) {
         release_program_resources("Insufficient memory");
     }

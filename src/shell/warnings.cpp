@@ -73,3 +73,22 @@ void free_global_block(HGLOBAL handle) {
         GlobalFree(handle);
     }
 }
+
+char* new_global_block(HGLOBAL* handle, DWORD size) {
+    *handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+    auto* block = static_cast<char*>(GlobalLock(*handle));
+    if (block == nullptr) {
+        GlobalFree(*handle);
+        *handle = 0;
+    }
+    return block;
+}
+
+char* copy_to_global_block(HGLOBAL* handle, const char* text) {
+    size_t length = std::strlen(text);
+    char* copy = new_global_block(handle, static_cast<DWORD>(length + 1));
+    if (copy != nullptr) {
+        std::memcpy(copy, text, length);
+    }
+    return copy;
+}

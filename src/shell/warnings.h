@@ -18,3 +18,8 @@ LPCSTR format_message(LPCSTR format, ...);
 
 // Unlocks and frees a block when the handle is not 0; the caller's variable is not changed.
 void free_global_block(HGLOBAL handle);
+// A zero-filled moveable block of `size` bytes, locked; null, with *handle 0, when it cannot be
+// had.
+char* new_global_block(HGLOBAL* handle, DWORD size);
+// A new block holding `text` and its terminator, exactly as long as that; null as above.
+char* copy_to_global_block(HGLOBAL* handle, const char* text);
