@@ -31,10 +31,6 @@ Value next_value(Session* session, char** cursor) {
     return value != nullptr ? Value{true, value} : Value{};
 }
 
-bool is_closing(const Session* session) {
-    return (session->status & STATUS_CLOSING) != 0;
-}
-
 // The variable named by the next argument when it exists and has storage, else null (an unknown
 // name has been reported).
 VariableEntry* stored_variable(Session* session, char** cursor) {

@@ -20,10 +20,6 @@ bool is_blank(char c) {
     return c == ' ' || c == '\t';
 }
 
-bool is_closing(const Session* session) {
-    return (session->status & STATUS_CLOSING) != 0;
-}
-
 // Runs the pieces of `line` between semicolons outside quotes until one of them stops. A session
 // that started closing meanwhile (a dialog let its window be closed) runs nothing more.
 bool run_pieces(Session* session, char* line) {

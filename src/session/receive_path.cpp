@@ -78,7 +78,7 @@ void write_logs(Session* session, const TextChunk* chunk) {
 }  // namespace
 
 void read_socket_data(Session* session, SOCKET socket) {
-    if (session->status & STATUS_CLOSING) {
+    if (is_closing(session)) {
         return;
     }
     TextChunk* chunk = nullptr;
@@ -105,7 +105,7 @@ void read_socket_data(Session* session, SOCKET socket) {
 }
 
 void resume_reading(Session* session) {
-    if (session->readDeferred && !(session->status & STATUS_CLOSING) && session->socket != -1) {
+    if (session->readDeferred && !is_closing(session) && session->socket != -1) {
         session->readDeferred = 0;
         PostMessage(session->hwndSession, SOCKET_NOTIFICATION, static_cast<WPARAM>(session->socket),
                     MAKELPARAM(FD_READ, 0));
@@ -172,7 +172,7 @@ void show_chunk(Session* session, TextChunk* chunk) {
 bool pump_messages(Session* session, int count) {
     hold_session(session);
     for (int round = 0; round < count; ++round) {
-        if (session->status & STATUS_CLOSING) {
+        if (is_closing(session)) {
             break;
         }
         // A round with nothing waiting is spent after one look, not two.
@@ -196,7 +196,7 @@ bool pump_messages(Session* session, int count) {
         TranslateMessage(&msg);
         DispatchMessage(&msg);
     }
-    bool goOn = !(session->status & STATUS_CLOSING);
+    bool goOn = !is_closing(session);
     release_session(session);
     return goOn;
 }

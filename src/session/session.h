@@ -98,6 +98,11 @@ bool destroy_session(HWND hwndSession);
 Session* session_from_window(HWND hwndSession);
 Session* session_from_pane(HWND pane);
 
+// Whether the session is closing: every wait, and a script after a box, stops when it is.
+inline bool is_closing(const Session* session) {
+    return (session->status & STATUS_CLOSING) != 0;
+}
+
 void hold_session(Session* session);
 // Lets go of a hold; frees the record when it was the last one after destroy_session.
 void release_session(Session* session);
