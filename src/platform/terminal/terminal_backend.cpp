@@ -48,19 +48,6 @@ constexpr std::string_view LEAVE_MODES = "\x1b[?2004l\x1b[?1006l\x1b[?1002l\x1b[
 // written.
 constexpr std::string_view CANCEL = "\x18";
 
-void write_all(int descriptor, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-}
-
 // ---- process-wide: the resize signal
 
 int wakeDescriptor = -1;

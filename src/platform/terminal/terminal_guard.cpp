@@ -30,20 +30,6 @@ struct Guard {
 
 Guard guard;
 
-void write_all(int descriptor, const char* bytes, std::size_t length) {
-    while (length > 0) {
-        const ssize_t written = ::write(descriptor, bytes, length);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return;
-        }
-        bytes += written;
-        length -= static_cast<std::size_t>(written);
-    }
-}
-
 void pass_on(int number, siginfo_t* info, void* context, const struct sigaction& before) {
     if ((before.sa_flags & SA_SIGINFO) != 0 && before.sa_sigaction != nullptr) {
         before.sa_sigaction(number, info, context);
@@ -65,7 +51,7 @@ void on_fatal_signal(int number, siginfo_t* info, void* context) {
     const int savedErrno = errno;
     if (guard.armed != 0) {
         guard.armed = 0;
-        write_all(guard.descriptor, guard.leave, guard.leaveLength);
+        write_all(guard.descriptor, std::string_view(guard.leave, guard.leaveLength));
         tcsetattr(guard.descriptor, TCSANOW, &guard.settings);
     }
     for (std::size_t i = 0; i < SIGNAL_COUNT; ++i) {
@@ -83,6 +69,19 @@ void at_exit() {
 }
 
 }  // namespace
+
+void write_all(int descriptor, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
 
 void install_terminal_guard(void (*orderly)()) {
     guard.orderly = orderly;

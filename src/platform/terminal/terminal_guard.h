@@ -14,6 +14,10 @@
 
 namespace zirt::terminal {
 
+// Writes all of `bytes` with write() alone, so that a signal handler may use it too; an error
+// other than an interruption ends the write.
+void write_all(int descriptor, std::string_view bytes);
+
 // Installs the handlers, and once per process an exit handler that calls `orderly` while the guard
 // is armed, so that exit() restores the terminal the ordinary way (curses included). A signal the
 // process ignores stays ignored. Until arm_terminal_guard the handlers restore nothing.
