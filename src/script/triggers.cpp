@@ -92,9 +92,7 @@ void arm_trigger(Session* session, const char* name, int seconds, const char* la
                  const char* timeoutLabel) {
     TriggerEntry* trigger = find_trigger(session, name != nullptr ? name : "");
     if (trigger == nullptr) {
-        hold_session(session);
         show_warning(name != nullptr ? name : "", "Unknown trigger - check your script");
-        release_session(session);
         return;
     }
     bool labelled = !means_no_label(label) && strcasecmp(label, "break") != 0;
@@ -160,10 +158,8 @@ void timeout_timer_proc(HWND hwnd, UINT, UINT id, DWORD) {
     session->timerId = 0;
     char label[TRIGGER_NAME_SIZE];
     copy_label(label, session->timeoutLabel);
-    hold_session(session);
     echo_do_line(session, label);
-    run_label(session, label);
-    release_session(session);
+    run_label(session, label);  // the run holds the record itself
 }
 
 bool make_armed_index(Session* session, int triggers) {
