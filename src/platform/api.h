@@ -7,6 +7,7 @@
 #include "platform/kernel/global_memory.h"
 #include "platform/kernel/instances.h"
 #include "platform/kernel/profile.h"
+#include "platform/kernel/strings.h"
 #include "platform/kernel/tick_clock.h"
 
 #include "platform/user/clipboard.h"

@@ -17,10 +17,12 @@ HMENU frameMenu = 0;
 HMENU sessionMenu = 0;
 HMENU frameWindowMenu = 0;
 HMENU sessionWindowMenu = 0;
+HMENU currentMenu = 0;
 HBRUSH redBrush = 0;
 HBRUSH greenBrush = 0;
 HFILE globalLogFile = 0;
 HWND cancelDialog = 0;
+BYTE openInProgress = 0;
 
 BYTE newCharacter = 0;
 BYTE debugMode = 0;

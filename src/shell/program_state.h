@@ -31,10 +31,12 @@ extern HMENU frameMenu;        // "ZIRT", while no session window is active
 extern HMENU sessionMenu;      // "ZIRT_SESSION"
 extern HMENU frameWindowMenu;  // the popups the window list goes to
 extern HMENU sessionWindowMenu;
+extern HMENU currentMenu;  // the menu most recently chosen for the frame
 extern HBRUSH redBrush;  // the focus strip's colours
 extern HBRUSH greenBrush;
 extern HFILE globalLogFile;
 extern HWND cancelDialog;
+extern BYTE openInProgress;  // the Open command is running: a second one is ignored
 
 // The Open dialog's request that a new session is made from.
 extern BYTE newCharacter;
