@@ -192,3 +192,38 @@ TEST_F(SessionWindow, FilesDroppedOnTheOutputPaneAreNotSent) {
 
 }  // namespace
 }  // namespace zirt::testing
+
+namespace zirt::testing {
+namespace {
+
+// A minimized session is its title along the bottom; a click on it, or Alt+"-" and Restore from
+// its window menu, brings it back.
+TEST_F(SessionWindow, AMinimizedSessionComesBackByAClickOrItsWindowMenu) {
+    HWND villain = program.open_session("Villain");
+    ShowWindow(hero, SW_MINIMIZE);
+    program.run();
+    EXPECT_EQ(program.user().screen_row(23).rfind(" Hero ", 0), 0u) << program.user().screen();
+    program.user().click_cell(2, 23);
+    EXPECT_FALSE(IsIconic(hero));
+    EXPECT_EQ(SendMessage(hwndMDIClient, WM_MDIGETACTIVE, 0, 0), hero);
+
+    ShowWindow(villain, SW_MINIMIZE);
+    SendMessage(hwndMDIClient, WM_MDIACTIVATE, villain, 0);
+    program.run();
+    std::string menu;
+    program.answers().then([&](TestUser& user) {
+        menu = user.screen();
+        user.queue_press(VK_RETURN);
+    });
+    zirt::display::KeyEvent altMinus;
+    altMinus.virtualKey = 0xBD;
+    altMinus.modifiers = zirt::display::MOD_ALT;
+    altMinus.text = "-";
+    program.user().backend().push_key(altMinus);
+    program.run();
+    EXPECT_NE(menu.find("Restore"), std::string::npos) << menu;
+    EXPECT_FALSE(IsIconic(villain));
+}
+
+}  // namespace
+}  // namespace zirt::testing
