@@ -79,12 +79,13 @@ TEST_F(SessionWindow, ThePanesAndTheStripFollowTheClientSize) {
     }
 }
 
+// The frame's caption is off the screen, so the menu bar names the maximized session.
 TEST_F(SessionWindow, AMaximizedWindowInEightyByTwentyFourShowsBothPanes) {
     maximize();
     program.user().type("x");
     std::string screen = program.user().screen();
     const char* expected =
-        " File  Window                                                              Help \n"
+        " File  Window                        ZIRT - [Hero]                         Help \n"
         " ┌────────────────────────────────────────────────────────────────────────────┐ \n";
     EXPECT_EQ(screen.substr(0, std::string(expected).size()), expected) << screen;
     int outputRows = 0;
