@@ -240,12 +240,16 @@ TEST(DemoHost, RefusesConnectionsBeyondItsBoundAndServesThoseIn) {
     HostClient extra(host.port());
     EXPECT_TRUE(extra.until("The realm is full; try again later.\r\n")) << extra.received();
     EXPECT_TRUE(extra.until_end());
+    clients.front().send("amy\r\npw\r\n");
     clients.back().send("zoe\r\npw\r\n");
+    EXPECT_TRUE(clients.front().until("Welcome, Amy.\r\n"));
     EXPECT_TRUE(clients.back().until("Welcome, Zoe.\r\n"));
-    clients.pop_back();  // a place comes free
+    // A place comes free once the host has seen Zoe's connection close.
+    clients.pop_back();
+    ASSERT_TRUE(clients.front().until("Zoe leaves the game.\r\n")) << clients.front().received();
     HostClient later = logged_in(host.port(), "yann");
     later.line("who");
-    EXPECT_TRUE(later.until("1 player online.\r\n")) << later.received();
+    EXPECT_TRUE(later.until("2 players online.\r\n")) << later.received();
 }
 
 // Seen by one player over a run of ticks in the rat's meadow.
