@@ -17,7 +17,6 @@
 
 #include "platform/api.h"
 #include "platform/display/headless_backend.h"
-#include "script/script_file.h"
 #include "session/receive_path.h"
 #include "session/session.h"
 #include "shell/program_buffers.h"
@@ -57,6 +56,13 @@ struct Program {
         WSADATA data{};
         WSAStartup(0x0101, &data);
         zirt::testing::register_test_session_class();
+        resolvedAddress = inet_addr("127.0.0.1");
+        // The host's close ends a session with a box; the person closes it.
+        screen.set_idle_handler([](zirt::display::HeadlessBackend& backend) {
+            if (FindWindow("#32770", "Session End") != 0) {
+                backend.push_key({VK_RETURN, false, 0, "\r"});
+            }
+        });
         std::string pattern = (std::filesystem::temp_directory_path() / "zirt-bench-XXXXXX");
         folder = mkdtemp(pattern.data());
     }
@@ -93,24 +99,15 @@ void run_stream(benchmark::State& state, const char* ending, bool triggers = fal
     Program program;
     const std::string stream = stream_of_lines(ending);
     LoopbackListener listener;
+    requestPortNumber = listener.port();
+    std::strcpy(requestScript, triggers ? write_trigger_script(program.folder).c_str() : "");
     for (auto _ : state) {
+        // Creation connects the session and loads its script.
         HWND window = CreateWindow(zirt::testing::TEST_SESSION_CLASS, "Hero", WS_POPUP | WS_VISIBLE,
                                    0, 0, 80 * 9, 24 * 16, 0, 0, hInstance, nullptr);
         Session* session = session_from_window(window);
-        if (triggers) {
-            std::strcpy(requestScript, write_trigger_script(program.folder).c_str());
-            load_script_file(session);
-        }
         session->logFile = _lcreat((program.folder + "/session.log").c_str(), 0);
         globalLogFile = _lcreat((program.folder + "/all.log").c_str(), 0);
-        SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(listener.port());
-        to.sin_addr.s_addr = inet_addr("127.0.0.1");
-        connect(s, reinterpret_cast<const sockaddr*>(&to), sizeof to);
-        WSAAsyncSelect(s, window, SOCKET_NOTIFICATION, FD_READ | FD_CLOSE);
-        session->socket = static_cast<short>(s);
         LoopbackPeer host;
         do {
             host = listener.accept();
@@ -142,11 +139,13 @@ void run_stream(benchmark::State& state, const char* ending, bool triggers = fal
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.size()));
 }
 
-// What an idle session costs in memory: the heap in use before and after ten sessions are made,
-// with nothing queued, divided by ten (the output pane's 64768-byte block included).
+// What an idle session costs in memory: the heap in use before and after ten connected sessions
+// are made, with nothing queued, divided by ten (the output pane's 64768-byte block included).
 void BM_IdleSessionMemory(benchmark::State& state) {
     Program program;
     constexpr int SESSIONS = 10;
+    LoopbackListener listener(SESSIONS);  // room for every connection, none accepted
+    requestPortNumber = listener.port();
     for (auto _ : state) {
         size_t before = mallinfo2().uordblks;
         HWND windows[SESSIONS] = {};

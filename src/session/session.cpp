@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "connection/connecting.h"
 #include "script/script_file.h"
 #include "session/text_chunk.h"
 #include "shell/program_buffers.h"
@@ -104,8 +105,9 @@ void close_files(Session* session) {
 
 }  // namespace
 
-// The first half: the record, the panes and the per-session buffers. Connecting the session (the
-// socket, the wait and the script file) follows in the connection code.
+// The record, the panes and the per-session buffers; then the connection code connects the
+// session (the socket, the wait and the script file). Nothing reads the record after that: it may
+// have been released while the connect wait ran.
 bool create_session(HWND hwndSession) {
     HGLOBAL self = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(Session));
     auto* session = static_cast<Session*>(GlobalLock(self));
@@ -142,7 +144,7 @@ bool create_session(HWND hwndSession) {
     if (session->lineBuffer == nullptr) {
         return insufficient_memory();
     }
-    return true;
+    return connect_session(session);
 }
 
 bool destroy_session(HWND hwndSession) {

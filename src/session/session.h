@@ -81,13 +81,15 @@ struct Session {
     // Not part of the session's data proper: the prefilter of the armed triggers (with the
     // script data), the count of holds (see the top of this file), whether destroy_session has
     // run while they were held, whether an FD_READ found the receive queue full (reading then
-    // resumes once the drain has made room), and whether the last received chunk ended with CR
-    // (so that an LF starting the next one completes a CR LF).
+    // resumes once the drain has made room), whether an FD_CLOSE came while the receive drain was
+    // working (the close is handled once the drain has ended), and whether the last received
+    // chunk ended with CR (so that an LF starting the next one completes a CR LF).
     HGLOBAL armedIndexHandle;
     ArmedIndex* armedIndex;
     short holds;
     BYTE released;
     BYTE readDeferred;
+    BYTE closeDeferred;
     BYTE lastChunkEndedWithCr;
 };
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "connection/connecting.h"
 #include "session/receive_path.h"
 #include "session/session.h"
 
@@ -113,6 +114,7 @@ void drain_receive_queue(Session* session) {
     }
     session->mode &= static_cast<BYTE>(~MODE_RECEIVE_DRAIN);
     resume_reading(session);
+    resume_closing(session);
     release_session(session);
 }
 

@@ -24,6 +24,8 @@ HFILE globalLogFile = 0;
 HWND cancelDialog = 0;
 BYTE openInProgress = 0;
 
+DWORD resolvedAddress = 0;
+WORD requestPortNumber = 0;
 BYTE newCharacter = 0;
 BYTE debugMode = 0;
 BYTE autoOpen = 0;

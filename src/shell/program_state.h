@@ -32,13 +32,16 @@ extern HMENU sessionMenu;      // "ZIRT_SESSION"
 extern HMENU frameWindowMenu;  // the popups the window list goes to
 extern HMENU sessionWindowMenu;
 extern HMENU currentMenu;  // the menu most recently chosen for the frame
-extern HBRUSH redBrush;  // the focus strip's colours
+extern HBRUSH redBrush;    // the focus strip's colours
 extern HBRUSH greenBrush;
 extern HFILE globalLogFile;
 extern HWND cancelDialog;
 extern BYTE openInProgress;  // the Open command is running: a second one is ignored
 
-// The Open dialog's request that a new session is made from.
+// The Open dialog's request that a new session is made from (the strings are in
+// program_buffers.h): the host's IPv4 address in network order and the port.
+extern DWORD resolvedAddress;
+extern WORD requestPortNumber;
 extern BYTE newCharacter;
 extern BYTE debugMode;  // sessions open without a connection
 extern BYTE autoOpen;   // the command line gave connection values: the Open command runs at once

@@ -41,13 +41,16 @@ HWND make_mdi_stand_in() {
 ScriptSession::ScriptSession(const std::string& script, const char* character, const char* password)
     : harness_(character, password) {
     write_file("hero.zrt", script);
-    std::strcpy(requestScript, "hero.zrt");
     reset_random();
     zirt::resources::register_program_resources(hInstance);
     mdiClient_ = make_mdi_stand_in();
     hwndMDIClient = mdiClient_;
+    // Connected without a script, so that the loading is the test's own and may fail with the
+    // session still there to look at.
+    requestScript[0] = '\0';
     EXPECT_TRUE(harness_.open());
     harness_.connect();
+    std::strcpy(requestScript, "hero.zrt");
     loaded_ = load_script_file(session()) && load_hotkeys(session());
     harness_.run();
 }

@@ -27,6 +27,9 @@ SessionHarness::SessionHarness(const char* character, const char* password) {
     WSADATA data{};
     WSAStartup(0x0101, &data);
     register_test_session_class();
+    // Sessions connect to the harness's own host.
+    resolvedAddress = inet_addr("127.0.0.1");
+    requestPortNumber = listener_.port();
 }
 
 SessionHarness::~SessionHarness() {
@@ -46,15 +49,8 @@ bool SessionHarness::open() {
 }
 
 void SessionHarness::connect() {
-    SOCKET s = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_NE(s, INVALID_SOCKET);
-    WSAAsyncSelect(s, hwnd_, SOCKET_NOTIFICATION, FD_READ | FD_CONNECT | FD_CLOSE);
-    session()->socket = static_cast<short>(s);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(listener_.port());
-    address.sin_addr.s_addr = inet_addr("127.0.0.1");
-    ::connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    ASSERT_NE(session(), nullptr);
+    ASSERT_NE(session()->socket, -1);
     // Both ends know once the session saw FD_CONNECT and the host accepted.
     ASSERT_TRUE(pump_until([&] { return (session()->status & STATUS_CONNECTED) && host_.valid(); },
                            [&] {

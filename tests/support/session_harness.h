@@ -1,6 +1,7 @@
 // A session window on the headless screen with a real loopback host behind it: what the session
 // core's tests drive. The window procedure does what the session window does for the session core
-// (create and destroy the session, give the input pane the focus, hand socket notifications on).
+// (create and destroy the session, give the input pane the focus, hand socket notifications on),
+// and the session connects to the host as the program connects to any.
 #pragma once
 
 #include <functional>
@@ -18,9 +19,10 @@ class SessionHarness {
     explicit SessionHarness(const char* character = "Hero", const char* password = "");
     ~SessionHarness();
 
-    // Opens the session window; false when creation failed.
+    // Opens the session window, whose creation connects it to the harness's loopback host (or,
+    // with debugMode set, makes no connection); false when creation failed.
     bool open();
-    // Connects the session to a fresh loopback host and waits until both ends know.
+    // Accepts the session's connection at the host and waits until both ends know.
     void connect();
 
     // The host writes; the program then runs until the text has been through the receive path.
