@@ -12,6 +12,38 @@
 #include "support/test_session_window.h"
 
 namespace zirt::testing {
+namespace {
+
+constexpr const char* MDI_STAND_IN = "TEST_MDI_CLIENT";
+
+LRESULT mdi_stand_in_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_MDIDESTROY) {
+        DestroyWindow(static_cast<HWND>(wParam));
+        return 0;
+    }
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+}  // namespace
+
+MdiClientStandIn::MdiClientStandIn() {
+    WNDCLASS windowClass{};
+    if (!GetClassInfo(hInstance, MDI_STAND_IN, &windowClass)) {
+        windowClass = WNDCLASS{};
+        windowClass.lpfnWndProc = mdi_stand_in_proc;
+        windowClass.hInstance = hInstance;
+        windowClass.lpszClassName = MDI_STAND_IN;
+        RegisterClass(&windowClass);
+    }
+    hwnd_ = CreateWindow(MDI_STAND_IN, "", WS_POPUP, 0, 0, 0, 0, 0, 0, hInstance, nullptr);
+    hwndMDIClient = hwnd_;
+}
+
+MdiClientStandIn::~MdiClientStandIn() {
+    hwndMDIClient = 0;
+    DestroyWindow(hwnd_);
+}
+
 SessionHarness::SessionHarness(const char* character, const char* password) {
     onOutputChange = nullptr;
     EXPECT_TRUE(allocate_program_buffers());
@@ -41,9 +73,10 @@ SessionHarness::~SessionHarness() {
     free_program_buffers();
 }
 
-bool SessionHarness::open() {
-    hwnd_ = CreateWindow(TEST_SESSION_CLASS, requestCharacter, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
-                         0, 80 * 9, 24 * 16, 0, 0, hInstance, nullptr);
+bool SessionHarness::open(bool visible) {
+    hwnd_ = CreateWindow(TEST_SESSION_CLASS, requestCharacter,
+                         WS_OVERLAPPEDWINDOW | (visible ? WS_VISIBLE : 0), 0, 0, 80 * 9, 24 * 16, 0,
+                         0, hInstance, nullptr);
     run();
     return hwnd_ != 0;
 }

@@ -14,14 +14,29 @@ struct Session;
 
 namespace zirt::testing {
 
+// Stands in for the MDI client while it lives (as `hwndMDIClient`): WM_MDIDESTROY destroys the
+// window named, as the real one does. What the session posts there to end itself (the host's
+// close, a read failure, `term`) then takes effect.
+class MdiClientStandIn {
+  public:
+    MdiClientStandIn();
+    ~MdiClientStandIn();
+    MdiClientStandIn(const MdiClientStandIn&) = delete;
+    MdiClientStandIn& operator=(const MdiClientStandIn&) = delete;
+
+  private:
+    HWND hwnd_ = 0;
+};
+
 class SessionHarness {
   public:
     explicit SessionHarness(const char* character = "Hero", const char* password = "");
     ~SessionHarness();
 
     // Opens the session window, whose creation connects it to the harness's loopback host (or,
-    // with debugMode set, makes no connection); false when creation failed.
-    bool open();
+    // with debugMode set, makes no connection); false when creation failed. The window is made
+    // visible unless asked not to (the session then shows it once connected).
+    bool open(bool visible = true);
     // Accepts the session's connection at the host and waits until both ends know.
     void connect();
 
@@ -29,6 +44,8 @@ class SessionHarness {
     void host_sends(const std::string& bytes);
     // What the host has received so far.
     std::string host_received();
+    LoopbackPeer& host() { return host_; }
+    LoopbackListener& listener() { return listener_; }
 
     std::string output_text() const;
     Session* session() const;
