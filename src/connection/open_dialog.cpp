@@ -170,7 +170,11 @@ void choose_listed(HWND dialog) {
     SendMessage(combo, CB_GETLBTEXT, entry, reinterpret_cast<LPARAM>(workBuffer));
     copy_request(requestCharacter, workBuffer);
     show_character(dialog);
-    SetFocus(combo);
+    // Moving the focus out of the field and back would close a dropped list the person is in.
+    HWND focus = GetFocus();
+    if (focus != combo && !IsChild(combo, focus)) {
+        SetFocus(combo);
+    }
 }
 
 void browse(HWND dialog) {
