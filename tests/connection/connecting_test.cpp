@@ -211,17 +211,22 @@ TEST_F(Connecting, AScriptThatCannotBeLoadedEndsTheSession) {
 
 // The host ends a connected session: what it sent before is shown first, then the box, and the
 // window goes once the box is closed. Bare-LF lines are shown one by one with the pump between
-// them; the close must wait for the last of them.
+// them; the close must wait for the last of them. Text held while the output pane has the focus
+// is shown as the box takes the focus.
 TEST_F(Connecting, TheHostsCloseShowsEverythingReceivedThenTheBox) {
     struct Case {
         const char* ending;
         int lines;
-    } cases[] = {{"\r\n", 3}, {"\n", 300}};
+        bool held;  // the output pane has the focus: the display waits
+    } cases[] = {{"\r\n", 3, false}, {"\n", 300, false}, {"\r\n", 3, true}};
     echo_sends = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lines);
         ASSERT_TRUE(harness.open());
         harness.connect();
+        if (c.held) {
+            SetFocus(harness.session()->hwndOutput);
+        }
         std::string goodbye;
         std::string expected;
         for (int i = 0; i < c.lines; ++i) {
