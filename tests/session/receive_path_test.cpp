@@ -56,9 +56,17 @@ TEST_F(ReceivePath, ALfCompletingACrFromThePreviousChunkKeepsTheHostCrLf) {
     EXPECT_EQ(harness.output_text(), "one\r\ntwo\r\nthree\r\n");
 }
 
-TEST_F(ReceivePath, NulEndsWhatALineOrAWholeChunkCarries) {
-    harness.host_sends(std::string("ab\0cd\r\nef\r\n", 11));
-    EXPECT_EQ(harness.output_text(), "ab");
+// NUL bytes are dropped as they arrive (telnet hosts send CR NUL for a bare CR): what follows
+// them reaches the pane and the logs.
+TEST_F(ReceivePath, NulBytesAreDroppedAndWhatFollowsThemIsKept) {
+    Session* session = harness.session();
+    session->logFile = _lcreat("session.log", 0);
+    const char bytes[] = "ab\0cd\r\nef\r\0gh\r\n\0";
+    harness.host_sends(std::string(bytes, sizeof bytes - 1));
+    _lclose(session->logFile);
+    session->logFile = 0;
+    EXPECT_EQ(harness.output_text(), "abcd\r\nef\rgh\r\n");
+    EXPECT_EQ(read_file("session.log"), "abcd\r\nef\rgh\r\n");
 }
 
 TEST_F(ReceivePath, TrimmingKeepsWholeLinesFromAbout10000CharactersOn) {
@@ -140,7 +148,7 @@ TEST_F(ReceivePath, EmptyTextIsNeverQueued) {
     Session* session = harness.session();
     display_text(session, "", false);
     EXPECT_EQ(session->displayQueue, nullptr);
-    harness.host_sends(std::string("\0after", 6));  // a chunk that shows as an empty text
+    harness.host_sends(std::string("\0\0", 2));  // a read of nothing but NUL bytes
     harness.host_sends("visible\r\n");
     EXPECT_EQ(harness.output_text(), "visible\r\n");
 }
