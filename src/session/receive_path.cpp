@@ -116,7 +116,10 @@ void read_socket_data(Session* session, SOCKET socket) {
     }
     hold_session(session);
     show_winsock_error("Read failure");
-    PostMessage(hwndMDIClient, WM_MDIDESTROY, session->hwndSession, 0);
+    // The window may have been closed while the box was open.
+    if (!is_closing(session)) {
+        PostMessage(hwndMDIClient, WM_MDIDESTROY, session->hwndSession, 0);
+    }
     release_session(session);
 }
 
