@@ -122,6 +122,33 @@ TEST(Triggers, TheFiringLineAndWordAreKeptForTheScript) {
     EXPECT_EQ(script.sent(), "I am so hungry\r\n");
 }
 
+// The word of the match is picked from the whole line, however far into it the match lies.
+TEST(Triggers, SetwordFindsTheWordOfTheMatchInALongLine) {
+    ScriptSession script(SCRIPT);
+    script.run("trigger hungry word");
+    struct Case {
+        std::string line;
+        const char* sent;
+    } cases[] = {
+        {std::string(150, '.') + " and now hungry", "hungry\r\n"},
+        {std::string(120, '.') + " xxhungry", "xxhungry\r\n"},  // a word across character 127
+    };
+    for (const Case& c : cases) {
+        script.run("set w previous");
+        script.harness().host_sends(c.line + "\r\n");
+        EXPECT_EQ(script.sent(), c.sent) << c.line;
+    }
+}
+
+// Telnet hosts send CR NUL for a bare CR: the line after it is matched all the same.
+TEST(Triggers, TextAfterANulByteReachesTheTriggers) {
+    ScriptSession script(SCRIPT);
+    script.run("trigger hungry eat");
+    const char bytes[] = "HP: 5\r\0You are hungry\r\n";
+    script.harness().host_sends(std::string(bytes, sizeof bytes - 1));
+    EXPECT_EQ(script.sent(), "eat\r\n");
+}
+
 TEST(Triggers, TriggerFiresOnEveryMatchAndWaitOnce) {
     ScriptSession script(SCRIPT);
     script.run("trigger hungry again");
