@@ -250,6 +250,22 @@ TEST(Interpreter, ASessionClosedWhileABoxIsOpenIsNotTouchedAfterIt) {
     EXPECT_EQ(script.harness().host_received(), "");
 }
 
+// The session is closed while the first question is open: the command stops there and the
+// second question is never asked (a box with no step left for it would fail the test).
+TEST(Interpreter, NoFurtherQuestionForASessionClosedInAnEarlierBox) {
+    ScriptSession script(SCRIPT);
+    int boxes = 0;
+    ModalAnswers answers(script.user());
+    answers.then([&](TestUser& user) {
+        ++boxes;
+        DestroyWindow(script.harness().window());
+        user.queue_press('Y');
+    });
+    EXPECT_TRUE(script.run("say yesno(\"first?\") yesno(\"second?\"); say after"));
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(script.harness().host_received(), "");
+}
+
 TEST(Interpreter, PromptAsksForAValueAndCancelEndsTheScript) {
     ScriptSession script(SCRIPT);
     std::string screen;
