@@ -211,6 +211,21 @@ TEST(Triggers, WaitVariantsAndTheTimeOutLabel) {
     EXPECT_EQ(script.shown(), "Hero*> ;do \r\n");
 }
 
+// -1 seconds arm the trigger without a limit: no time-out label runs, neither at the next tick
+// nor when the time-out it replaced would have ended.
+TEST(Triggers, WaitWithoutALimitRunsNoTimeOut) {
+    ScriptSession script(SCRIPT);
+    script.run("wait hungry 10 eat giveup; wait hp -1 got giveup");
+    advance_manual_clock(1);
+    script.harness().run();
+    advance_manual_clock(100000);
+    script.harness().run();
+    EXPECT_EQ(script.sent(), "");
+    EXPECT_EQ(script.session()->timerId, 0);
+    script.harness().host_sends("HP: 1\r\nHP: 2\r\n");
+    EXPECT_EQ(script.sent(), "got\r\ngot\r\n");
+}
+
 TEST(Triggers, LongTimeOutsAndTimeOutsAcrossTheClocksWrapEndWhenTheySay) {
     ScriptSession script(SCRIPT);
     // More than 65 s: the time-out and the trigger's own end agree.
