@@ -89,6 +89,7 @@ void send_file(Session* session, const char* path) {
         buffer[count] = '\0';
         send_line(session, buffer, path);
     }
+    end_sent_file(session);
     free_global_block(handle);
     _lclose(file);
 }
