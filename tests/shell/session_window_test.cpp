@@ -2,11 +2,13 @@
 // while the output pane has the focus, the clipboard keys, dropped files.
 #include <gtest/gtest.h>
 
+#include "platform/kernel/global_memory.h"
 #include "platform/user/test_seams.h"
 #include "program_windows.h"
 #include "session/session.h"
 #include "session/text_chunk.h"
 #include "shell/program_state.h"
+#include "shell_fixture.h"
 #include "support/fresh_state.h"
 
 namespace zirt::testing {
@@ -224,6 +226,25 @@ TEST_F(SessionWindow, AMinimizedSessionComesBackByAClickOrItsWindowMenu) {
     program.run();
     EXPECT_NE(menu.find("Restore"), std::string::npos) << menu;
     EXPECT_FALSE(IsIconic(villain));
+}
+
+// A session that cannot be made takes its window with it; the program goes on.
+TEST(SessionWindowCreation, AWindowWhoseSessionFailsGoesAgain) {
+    for (unsigned nth : {1u, 2u, 4u}) {
+        SCOPED_TRACE(nth);
+        ProgramWindows program;
+        unsigned blocks = zirt::platform::live_global_blocks();
+        if (nth > 1) {
+            program.answers().then(acknowledge_box("Ghost", "Insufficient memory"));
+        }
+        zirt::platform::fail_nth_global_alloc(nth);
+        program.open_session("Ghost");
+        zirt::platform::fail_nth_global_alloc(0);
+        EXPECT_EQ(GetWindow(hwndMDIClient, GW_CHILD), 0);
+        EXPECT_EQ(zirt::platform::live_global_blocks(), blocks);
+        EXPECT_EQ(GetMenu(hwndFrame), frameMenu);
+        EXPECT_NE(program.open_session("Hero"), 0);
+    }
 }
 
 }  // namespace
