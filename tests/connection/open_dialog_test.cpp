@@ -59,8 +59,8 @@ bool has_line(const std::string& file, const std::string& line) {
     return false;
 }
 
-// The frame and its MDI client, made by the start-up code's own functions; a loopback host for the
-// sessions the dialog opens.
+// The frame and its MDI client, made by the start-up code's own functions; the sessions the dialog
+// opens run in debug mode. The loopback host gives the port a real number.
 class OpenDialog : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -74,6 +74,7 @@ class OpenDialog : public ::testing::Test {
         ASSERT_TRUE(create_frame_window());
         ShowWindow(hwndFrame, SW_SHOW);
         port = std::to_string(host.port());
+        debugMode = 1;  // the sessions opened need no host
     }
     void TearDown() override {
         DestroyWindow(hwndFrame);
@@ -310,7 +311,7 @@ TEST(OpenDialogRun, TheSettingsFileAfterExitHoldsTheCharacterWithoutItsPassword)
     LoopbackListener host;
     std::string port = std::to_string(host.port());
     answers.then(acknowledge_box("About ZIRT(tm)", "version 0.1k"));
-    std::string text;
+    std::string text = "-D";  // the session needs no host
     ASSERT_TRUE(start_program(zirt::platform::program_instance(), 0, text.data()));
     answers.type("Hero\tsecret\t127.0.0.1\t" + port + "\r");
     EXPECT_EQ(open_dialog(), 1);
