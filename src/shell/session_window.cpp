@@ -3,6 +3,7 @@
 // connection, and makes the frame show the session menu while it is active.
 #include "shell/session_window.h"
 
+#include "connection/connecting.h"
 #include "session/receive_path.h"
 #include "session/session.h"
 #include "shell/frame_window.h"
@@ -105,6 +106,9 @@ LRESULT session_window_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
             return on_key(hwnd, message, wParam, lParam);
         case WM_MDIACTIVATE:
             on_mdi_activate(wParam);
+            return 0;
+        case SOCKET_NOTIFICATION:
+            on_socket_event(hwnd, static_cast<SOCKET>(wParam), LOWORD(lParam), HIWORD(lParam));
             return 0;
         default:
             break;
