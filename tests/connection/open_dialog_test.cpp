@@ -9,9 +9,11 @@
 
 #include "platform/api.h"
 #include "resources/program_resources.h"
+#include "session/session.h"
 #include "shell/frame_window.h"
 #include "shell/program_buffers.h"
 #include "shell/program_state.h"
+#include "shell/program_windows.h"
 #include "shell/shell_fixture.h"
 #include "shell/startup.h"
 #include "support/fresh_state.h"
@@ -322,6 +324,33 @@ TEST(OpenDialogRun, TheSettingsFileAfterExitHoldsTheCharacterWithoutItsPassword)
     EXPECT_TRUE(has_line(file, "Hero=,127.0.0.1," + port + ",")) << file;
     EXPECT_TRUE(has_line(file, "echo_sends=1")) << file;
     EXPECT_EQ(file.find("secret"), std::string::npos) << file;
+}
+
+// From the dialog to the game: the person types the character and the host into the Open
+// dialog, and the session window that comes up is connected and shows what the host sends.
+TEST(OpenDialogRun, TypedIntoTheDialogAConnectedSessionShowsTheHostsBanner) {
+    LoopbackListener host;
+    ProgramWindows program("");
+    program.answers().type("Hero\tpw\t127.0.0.1\t" + std::to_string(host.port()) + "\r");
+    EXPECT_EQ(open_dialog(), 1);
+    HWND window = session_window_titled("Hero");
+    ASSERT_NE(window, 0);
+    ASSERT_NE(ProgramWindows::session(window), nullptr);
+    EXPECT_EQ(ProgramWindows::session(window)->status, STATUS_CONNECTED);
+    EXPECT_TRUE(IsWindowVisible(window));
+    LoopbackPeer game;
+    ASSERT_TRUE(pump_until([&] {
+        game = host.accept();
+        return game.valid();
+    }));
+    game.write_some("Welcome to the test host!\r\nBy what name do you go? ");
+    ASSERT_TRUE(pump_until(
+        [&] { return ProgramWindows::output(window).find("go? ") != std::string::npos; }));
+    EXPECT_EQ(ProgramWindows::output(window),
+              "Welcome to the test host!\r\nBy what name do you go? ");
+    EXPECT_NE(program.user().screen().find("Welcome to the test host!"), std::string::npos)
+        << program.user().screen();
+    EXPECT_EQ(GetFocus(), ProgramWindows::session(window)->hwndInput);
 }
 
 }  // namespace
