@@ -11,8 +11,10 @@
 #include "resources/program_resources.h"
 #include "session/receive_path.h"
 #include "session/session.h"
+#include "shell/frame_window.h"
 #include "shell/program_buffers.h"
 #include "shell/program_state.h"
+#include "shell/program_windows.h"
 #include "support/fresh_state.h"
 #include "support/loopback_peer.h"
 #include "support/modal_answers.h"
@@ -299,6 +301,33 @@ TEST_F(Connecting, QuitDuringTheWaitEndsItAndStaysQueued) {
     MSG msg{};
     EXPECT_TRUE(PeekMessage(&msg, 0, WM_QUIT, WM_QUIT, PM_REMOVE));
     EXPECT_EQ(msg.wParam, 3u);
+}
+
+// The same wait in the program's own session window, an MDI child: the dialog it owns shows, and
+// after Escape neither it nor the session window is left and the frame shows its own menu again.
+TEST(ConnectingInTheProgram, EscapeDuringTheWaitLeavesNoSessionWindow) {
+    ProgramWindows program("");
+    LoopbackListener full(0);
+    LoopbackPeer filler = LoopbackPeer::connect_to(full.port());
+    ASSERT_TRUE(filler.wait_connected());
+    resolvedAddress = inet_addr("127.0.0.1");
+    requestPortNumber = full.port();
+    {
+        PumpSteps steps(program.user());
+        steps
+            .after(1001,
+                   [](TestUser& user) {
+                       ASSERT_NE(cancel_dialog(), 0);
+                       EXPECT_TRUE(IsWindowVisible(cancel_dialog()));
+                       std::string screen = user.screen();
+                       EXPECT_NE(screen.find("Attempting to connect"), std::string::npos) << screen;
+                   })
+            .after(10, [](TestUser& user) { user.queue_press(VK_ESCAPE); });
+        EXPECT_EQ(program.open_session("Hero"), 0);
+    }
+    EXPECT_EQ(GetWindow(hwndMDIClient, GW_CHILD), 0);
+    EXPECT_EQ(cancel_dialog(), 0);
+    EXPECT_EQ(GetMenu(hwndFrame), frameMenu);
 }
 
 }  // namespace
