@@ -171,6 +171,7 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove) {
     // fetches it before it would wait.
     if (++s.callsSinceCheck >= OS_CHECK_INTERVAL) {
         s.callsSinceCheck = 0;
+        zirt::platform::flush_due_dos_files();
         poll_operating_system(0);
         collect_backend_input();
         draw_screen_if_due(false);
@@ -190,6 +191,7 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT first, UINT last) {
     }
     QueueState& s = state();
     for (;;) {
+        zirt::platform::flush_due_dos_files();  // written files are current even in a busy loop
         if (take_any(msg, hwnd, first, last, true)) {
             s.lastMessageTime = msg->time;
             return msg->message == WM_QUIT ? FALSE : TRUE;

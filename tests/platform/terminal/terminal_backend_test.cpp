@@ -5,12 +5,15 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include "input_printer.h"
+#include "platform/kernel/process_signals.h"
 #include "pty_run.h"
 
 namespace zirt::testing {
@@ -98,26 +102,119 @@ TEST(TerminalBackend, DrawsAndPutsTheTerminalBack) {
     expect_put_back_after(run, text);
 }
 
-int signalToRaise = 0;
+// Deep enough to overflow any stack: the guard stops it only in name, the compiler cannot know.
+volatile int recursionGuard = 0;
 
+int descend(int depth) {
+    volatile char frame[1024];
+    frame[0] = static_cast<char>(depth);
+    if (recursionGuard != 0) {
+        return frame[0];
+    }
+    return descend(depth + 1) + frame[0];
+}
+
+struct FatalEnd {
+    const char* what;
+    int number;
+    void (*die)();
+};
+
+const FatalEnd fatalEnds[] = {
+    {"SIGINT", SIGINT, [] { raise(SIGINT); }},
+    {"SIGTERM", SIGTERM, [] { raise(SIGTERM); }},
+    {"SIGHUP", SIGHUP, [] { raise(SIGHUP); }},
+    {"SIGQUIT", SIGQUIT, [] { raise(SIGQUIT); }},
+    {"abort", SIGABRT, [] { std::abort(); }},
+    {"a write to a page that may not be written", SIGSEGV,
+     [] {
+         void* page = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+         *static_cast<volatile char*>(page) = 1;
+     }},
+    {"a stack overflow", SIGSEGV, [] { descend(0); }},
+    {"a read past the end of a mapped file", SIGBUS,
+     [] {
+         FILE* file = tmpfile();
+         void* page = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE, fileno(file), 0);
+         (void)*static_cast<volatile char*>(page);
+     }},
+    {"SIGFPE", SIGFPE, [] { raise(SIGFPE); }},
+    {"an illegal instruction", SIGILL, [] { __builtin_trap(); }},
+};
+const FatalEnd* fatalEnd = nullptr;
+
+// However the program dies, the terminal is put back and the death is the signal's own.
 TEST(TerminalBackend, AFatalSignalPutsTheTerminalBack) {
-    for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGABRT}) {
-        signalToRaise = number;
+    for (const FatalEnd& end : fatalEnds) {
+        fatalEnd = &end;
         const PtyRun run = run_in_pty([](int report) {
+            prctl(PR_SET_DUMPABLE, 0);          // no core file
+            signal(fatalEnd->number, SIG_DFL);  // a sanitizer's own handler would end it otherwise
             TerminalBackend backend;
             if (!check_ready(backend, report)) {
                 return 1;
             }
             show_text(backend);
-            raise(signalToRaise);
+            fatalEnd->die();
             report_line(report, "the signal did not end the program");
             return 1;
         });
-        EXPECT_EQ(run.report, "") << strsignal(number);
-        EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == number)
-            << strsignal(number) << ": status " << run.status;
+        EXPECT_EQ(run.report, "") << end.what;
+        EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == end.number)
+            << end.what << ": status " << run.status;
         const std::size_t text = run.output.find("hello,");
-        ASSERT_NE(text, std::string::npos) << strsignal(number);
+        ASSERT_NE(text, std::string::npos) << end.what;
+        SCOPED_TRACE(end.what);
+        expect_put_back_after(run, text);
+    }
+}
+
+// Asked to end in order, the program is told and goes on; a second signal, or an end that takes
+// longer than its time limit, is fatal as the first would have been, with the terminal put back.
+TEST(TerminalBackend, AnOrderlyEndThatDoesNotComeIsCutShort) {
+    const struct {
+        const char* what;
+        int (*scenario)(int report);
+    } cases[] = {
+        {"a second signal",
+         [](int report) {
+             TerminalBackend backend;
+             if (!check_ready(backend, report) || platform::start_end_requests() < 0) {
+                 return 1;
+             }
+             show_text(backend);
+             raise(SIGTERM);
+             if (platform::end_request() != SIGTERM) {
+                 report_line(report, "the end was not asked for");
+             }
+             raise(SIGTERM);
+             report_line(report, "the second signal did not end the program");
+             return 1;
+         }},
+        {"the time limit",
+         [](int report) {
+             TerminalBackend backend;
+             if (!check_ready(backend, report) || platform::start_end_requests() < 0) {
+                 return 1;
+             }
+             platform::set_end_time_limit(1);
+             show_text(backend);
+             raise(SIGTERM);
+             for (int seconds = 0; seconds < GUARD_MILLISECONDS / 1000; ++seconds) {
+                 sleep(1);  // an end that never comes
+             }
+             report_line(report, "the time limit did not end the program");
+             return 1;
+         }},
+    };
+    for (const auto& c : cases) {
+        const PtyRun run = run_in_pty(c.scenario);
+        EXPECT_EQ(run.report, "") << c.what;
+        EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGTERM)
+            << c.what << ": status " << run.status;
+        const std::size_t text = run.output.find("hello,");
+        ASSERT_NE(text, std::string::npos) << c.what;
+        SCOPED_TRACE(c.what);
         expect_put_back_after(run, text);
     }
 }
