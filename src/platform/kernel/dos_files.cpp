@@ -512,8 +512,8 @@ void flush_due_dos_files() {
     }
 }
 
-// write() alone; a flush under way in ordinary code may have handed over part of the buffer
-// already (`sent`), which is not written twice.
+// write() alone. What a flush under way in ordinary code has handed over (`sent`) is not written
+// again; only a piece whose write() the signal interrupted on its return can be written twice.
 void flush_dos_files_from_signal() {
     for (const Handle& handle : table) {
         const int fd = handle.fd.load(std::memory_order_acquire);
