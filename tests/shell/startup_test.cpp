@@ -53,7 +53,8 @@ class Startup : public ::testing::Test {
 };
 
 // A full run on a 1026 x 768 screen (114 x 48 cells) and on a 639 x 480 one (71 x 30): the nearest
-// terminal sizes to the screens the defaults are described for.
+// terminal sizes to the screens the defaults are described for. The saved left and top are those
+// the frame was last moved to, maximized or not; the size is the restored one.
 TEST(StartupScreens, FirstRunOpensTheFrameAsTheScreenSaysAndSavesEveryKey) {
     struct Case {
         CellSize screen;
@@ -72,14 +73,16 @@ TEST(StartupScreens, FirstRunOpensTheFrameAsTheScreenSaysAndSavesEveryKey) {
         TestUser user(c.screen);
         ModalAnswers answers(user);
         DWORD address = 0;
+        RECT shown{};
         answers.then(acknowledge_box("About ZIRT(tm)", "version 0.1k"))
             .then([&](TestUser& u) {
                 EXPECT_TRUE(IsWindowVisible(hwndFrame));
                 EXPECT_FALSE(IsIconic(hwndFrame));
                 EXPECT_EQ(IsZoomed(hwndFrame) != 0, c.maximized);
+                RECT rect{};
+                GetWindowRect(hwndFrame, &rect);
+                shown = rect;
                 if (!c.maximized) {
-                    RECT rect{};
-                    GetWindowRect(hwndFrame, &rect);
                     EXPECT_EQ(rect.left, c.restored.left);
                     EXPECT_EQ(rect.top, c.restored.top);
                     EXPECT_EQ(rect.right, c.restored.right);
@@ -97,8 +100,8 @@ TEST(StartupScreens, FirstRunOpensTheFrameAsTheScreenSaysAndSavesEveryKey) {
         for (std::string line :
              {"host_addr=" + dotted(address), std::string("log_file=zirt.log"),
               std::string("echo_sends=1"), std::string("cmd_prefix=59"),
-              "position=" + std::to_string(c.restored.left) + "," + std::to_string(c.restored.top) +
-                  "," + std::to_string(c.restored.right - c.restored.left) + "," +
+              "position=" + std::to_string(shown.left) + "," + std::to_string(shown.top) + "," +
+                  std::to_string(c.restored.right - c.restored.left) + "," +
                   std::to_string(c.restored.bottom - c.restored.top),
               "maximize=" + std::to_string(c.maximized ? 1 : 0),
               std::string("position=10,10,300,200"), std::string("maximize=0"),

@@ -536,4 +536,11 @@ void flush_dos_files_from_signal() {
     }
 }
 
+bool same_dos_file(HFILE first, HFILE second) {
+    const Handle* one = handle_of(first);
+    const Handle* other = handle_of(second);
+    return one != nullptr && other != nullptr && one->device == other->device &&
+           one->inode == other->inode;
+}
+
 }  // namespace zirt::platform

@@ -83,4 +83,8 @@ void flush_due_dos_files();
 // The same with write() alone, for the fatal-signal path (process_signals.h).
 void flush_dos_files_from_signal();
 
+// Whether two open handles are one and the same file (device and inode), however each was named:
+// through a symbolic or hard link a file is still itself. False when either handle is not open.
+bool same_dos_file(HFILE first, HFILE second);
+
 }  // namespace zirt::platform
