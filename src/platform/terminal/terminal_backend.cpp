@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/display/glyphs.h"
@@ -86,6 +88,56 @@ std::string expand(const char* name) {
     return bytes;
 }
 
+// Curses takes its first screen size from LINES and COLUMNS when they are set, else from the
+// terminal, and allocates its screens at that size in newterm. For as long as one of these lives,
+// they say the size the backend accepts, so that a terminal reporting 65535 x 65535 does not make
+// curses allocate for it; the environment is put back after.
+class CursesSizeHint {
+  public:
+    explicit CursesSizeHint(const std::optional<CellSize>& reported)
+        : lines_("LINES", reported ? std::optional<int>(reported->rows) : std::nullopt),
+          columns_("COLUMNS", reported ? std::optional<int>(reported->columns) : std::nullopt) {}
+
+  private:
+    // One variable: set to `value`, or with no value only cut to the largest side when larger.
+    class Variable {
+      public:
+        Variable(const char* name, std::optional<int> value) : name_(name) {
+            const char* old = std::getenv(name);
+            if (old != nullptr) {
+                old_ = old;
+            }
+            if (!value && old != nullptr) {
+                const long given = std::strtol(old, nullptr, 10);
+                if (given > display::LARGEST_SCREEN_SIDE) {
+                    value = display::LARGEST_SCREEN_SIDE;
+                }
+            }
+            if (value) {
+                setenv(name, std::to_string(*value).c_str(), 1);
+                changed_ = true;
+            }
+        }
+        ~Variable() {
+            if (changed_ && old_) {
+                setenv(name_, old_->c_str(), 1);
+            } else if (changed_) {
+                unsetenv(name_);
+            }
+        }
+        Variable(const Variable&) = delete;
+        Variable& operator=(const Variable&) = delete;
+
+      private:
+        const char* name_;
+        std::optional<std::string> old_;
+        bool changed_ = false;
+    };
+
+    Variable lines_;
+    Variable columns_;
+};
+
 bool utf8_locale() {
     const char* codeset = nl_langinfo(CODESET);
     return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
@@ -129,6 +181,7 @@ struct TerminalState {
     void set_quiet_timer(bool on);
     void notice_resize(std::vector<InputEvent>& events);
     CellSize terminal_size() const;
+    std::optional<CellSize> reported_size() const;
     short pair_for(short foreground, short background);
     void draw_run(const ScreenRun& run);
     void put_glyph(int row, int column, char32_t glyph, int width, attr_t attributes, short pair);
@@ -220,7 +273,10 @@ void TerminalState::take_over_signals() {
 }
 
 bool TerminalState::start_curses() {
-    screen = newterm(nullptr, stdout, stdin);
+    {
+        const CursesSizeHint hint(reported_size());
+        screen = newterm(nullptr, stdout, stdin);
+    }
     if (screen == nullptr) {
         return false;
     }
@@ -296,12 +352,17 @@ void TerminalState::close() {
     }
 }
 
-CellSize TerminalState::terminal_size() const {
+// The size the terminal reports, cut to what the backend accepts; nothing when it reports none.
+std::optional<CellSize> TerminalState::reported_size() const {
     winsize window{};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &window) == 0 && window.ws_col > 0 && window.ws_row > 0) {
-        return {window.ws_col, window.ws_row};
+        return display::accepted_screen_size({window.ws_col, window.ws_row});
     }
-    return {COLS, LINES};
+    return std::nullopt;
+}
+
+CellSize TerminalState::terminal_size() const {
+    return reported_size().value_or(display::accepted_screen_size({COLS, LINES}));
 }
 
 // ---- input

@@ -199,6 +199,49 @@ TEST(TerminalBackend, AResizeOfTheTerminalArrivesAsAnEvent) {
     EXPECT_NE(run.output.find("hello,"), std::string::npos);  // on the new last row
 }
 
+// A terminal that reports 65535 x 65535 (at the start or in a resize) would have curses and the
+// screen grid allocate tens of GiB: the backend takes it as 1000 x 1000, and leaves the
+// environment that told curses so as it was.
+TEST(TerminalBackend, AHugeTerminalCountsAsTheLargestScreen) {
+    const PtyRun run = run_in_pty([](int report) {
+        winsize huge{};
+        huge.ws_row = 65535;
+        huge.ws_col = 65535;
+        ioctl(STDIN_FILENO, TIOCSWINSZ, &huge);
+        setenv("COLUMNS", "70000", 1);
+        unsetenv("LINES");
+        TerminalBackend backend;
+        if (!check_ready(backend, report)) {
+            return 1;
+        }
+        if (backend.screen_size() != CellSize{1000, 1000}) {
+            report_line(report, "screen size " + std::to_string(backend.screen_size().columns) +
+                                    " x " + std::to_string(backend.screen_size().rows));
+        }
+        const char* columns = std::getenv("COLUMNS");
+        if (columns == nullptr || std::string(columns) != "70000" || std::getenv("LINES")) {
+            report_line(report, "the environment was not put back");
+        }
+        show_text(backend, 999);
+        winsize wide{};
+        wide.ws_row = 30;
+        wide.ws_col = 65535;
+        ioctl(STDIN_FILENO, TIOCSWINSZ, &wide);
+        if (!waits_for_input(backend)) {
+            report_line(report, "no wake-up after the resize");
+            return 1;
+        }
+        std::vector<InputEvent> events;
+        backend.take_input(events);
+        report_line(report, describe(events));
+        show_text(backend, 29);
+        return 0;
+    });
+    EXPECT_TRUE(exited_well(run)) << run.status;
+    EXPECT_EQ(run.report, "resize 1000 x 30\n");
+    EXPECT_NE(run.output.find("hello,"), std::string::npos);
+}
+
 TEST(TerminalBackend, BellAndClipboardGoOutAtOnce) {
     const PtyRun run = run_in_pty([](int report) {
         TerminalBackend backend;
