@@ -22,6 +22,7 @@
 #include <string_view>
 
 #include "platform/display/glyphs.h"
+#include "platform/kernel/tick_clock.h"
 #include "platform/terminal/terminal_guard.h"
 #include "platform/terminal/terminal_input.h"
 #include "platform/terminal/terminal_output.h"
@@ -178,7 +179,7 @@ struct TerminalState {
     void stop_watching_keyboard();
     bool read_keyboard(std::vector<InputEvent>& events);
     bool quiet_time_passed();
-    void set_quiet_timer(bool on);
+    void set_quiet_timer(long milliseconds);
     void notice_resize(std::vector<InputEvent>& events);
     CellSize terminal_size() const;
     std::optional<CellSize> reported_size() const;
@@ -406,11 +407,13 @@ bool TerminalState::quiet_time_passed() {
     return passed;
 }
 
-void TerminalState::set_quiet_timer(bool on) {
+// 0 disarms.
+void TerminalState::set_quiet_timer(long milliseconds) {
     itimerspec due{};
-    due.it_value.tv_nsec = on ? QUIET_MILLISECONDS * 1000000L : 0;
+    due.it_value.tv_sec = milliseconds / 1000;
+    due.it_value.tv_nsec = milliseconds % 1000 * 1000000L;
     timerfd_settime(quietTimer, 0, &due, nullptr);
-    timerArmed = on;
+    timerArmed = milliseconds > 0;
 }
 
 void TerminalState::notice_resize(std::vector<InputEvent>& events) {
@@ -537,16 +540,21 @@ bool TerminalBackend::take_input(std::vector<InputEvent>& events) {
     }
     const std::size_t before = events.size();
     s.notice_resize(events);
+    s.input.tick(GetTickCount(), events);  // a paste silent long enough ends before new bytes
     const bool typed = s.read_keyboard(events);
     // Bytes that came restart the wait; a wait that ran out with nothing new ends it.
     if (s.quiet_time_passed() && !typed && s.input.waiting()) {
         s.input.flush(events);
     }
+    // The timer also wakes the loop when a paste's silence runs out (measured on the tick clock:
+    // if that is ahead, the next take ends the paste; if behind, the timer is set again).
     const bool waiting = s.input.waiting();
-    if (waiting && (typed || !s.timerArmed)) {
-        s.set_quiet_timer(true);
-    } else if (!waiting && s.timerArmed) {
-        s.set_quiet_timer(false);
+    const bool pasting = s.input.pasting();
+    if ((waiting || pasting) && (typed || !s.timerArmed)) {
+        s.set_quiet_timer(waiting ? QUIET_MILLISECONDS
+                                  : static_cast<long>(s.input.paste_silence_left()));
+    } else if (!waiting && !pasting && s.timerArmed) {
+        s.set_quiet_timer(0);
     }
     return events.size() > before;
 }

@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "input_printer.h"
+#include "platform/kernel/tick_clock.h"
+#include "platform/terminal/terminal_input.h"
 #include "pty_run.h"
 
 namespace zirt::testing {
@@ -27,6 +29,7 @@ using display::CellGrid;
 using display::CellSize;
 using display::InputEvent;
 using terminal::TerminalBackend;
+using terminal::TerminalInput;
 
 constexpr int GUARD_MILLISECONDS = 10000;  // only a failing test waits this long
 
@@ -169,6 +172,72 @@ TEST(TerminalBackend, KeysMouseAndPasteArriveAsEventsAndEscapeAfterAPause) {
               "key 0xE7 \"\\xC3\\xA9\"; key 0x43 Ctrl \"\\x03\"; key 0x53 Ctrl \"\\x13\"; "
               "key 0x56 Ctrl \"\\x16\"; key 0x0D \"\\x0D\"; key 0x1B \"\\x1B\"\n");
     EXPECT_TRUE(run.settingsKept);
+}
+
+// Reads until an event comes or the terminal stays silent for the guard's time.
+bool take_until_an_event(TerminalBackend& backend, std::vector<InputEvent>& events) {
+    while (events.empty()) {
+        if (!waits_for_input(backend)) {
+            return false;
+        }
+        backend.take_input(events);
+    }
+    return true;
+}
+
+// A paste whose end mark never comes ends after a second of silence on the tick clock: with the
+// test clock once it has been advanced, and with the system's clock once the backend's own timer
+// wakes the loop. Its CR line ends come as CR LF, and what follows is read as keys again.
+TEST(TerminalBackend, APasteWithoutItsEndMarkEndsAfterASecondOfSilence) {
+    const std::string input = "\x1b[200~lost\rend";
+    const PtyRun manual = run_in_pty(
+        [](int report) {
+            TerminalBackend backend;
+            if (!check_ready(backend, report)) {
+                return 1;
+            }
+            platform::use_manual_clock(5000);
+            show(READY_MARK);
+            std::vector<InputEvent> events;
+            std::string bytes;
+            while (events.empty() && waits_for_input(backend)) {
+                backend.take_input(events);
+                platform::advance_manual_clock(999);  // never a second without bytes
+                backend.take_input(events);
+                if (events.empty()) {  // all bytes came: the paste waits for its silence
+                    platform::advance_manual_clock(1);
+                    backend.take_input(events);
+                }
+            }
+            report_line(report, describe(events));
+            return 0;
+        },
+        input);
+    EXPECT_TRUE(exited_well(manual));
+    EXPECT_EQ(manual.report, "paste \"lost\\x0D\\x0Aend\"\n");
+
+    const PtyRun system = run_in_pty(
+        [](int report) {
+            TerminalBackend backend;
+            if (!check_ready(backend, report)) {
+                return 1;
+            }
+            show(READY_MARK);
+            std::vector<InputEvent> events;
+            const DWORD start = GetTickCount();
+            if (!take_until_an_event(backend, events)) {
+                report_line(report, "the paste never ended");
+                return 1;
+            }
+            if (GetTickCount() - start < TerminalInput::PASTE_SILENCE) {
+                report_line(report, "the paste ended before its silence");
+            }
+            report_line(report, describe(events));
+            return 0;
+        },
+        input);
+    EXPECT_TRUE(exited_well(system));
+    EXPECT_EQ(system.report, "paste \"lost\\x0D\\x0Aend\"\n");
 }
 
 TEST(TerminalBackend, AResizeOfTheTerminalArrivesAsAnEvent) {
