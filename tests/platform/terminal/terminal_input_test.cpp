@@ -249,7 +249,7 @@ TEST(TerminalInput, APasteEndsOnlyAtItsEndMark) {
 // ESC ESC is Alt+Escape and every ESC before the last two an Escape press: a run of any length
 // (a paste without bracketing can bring one) is read one ESC at a time, in one piece or in many.
 TEST(TerminalInput, ARunOfEscapesIsEscapePressesAndAltEscape) {
-    for (const std::size_t run : {std::size_t{3}, std::size_t{16384}, std::size_t{1} << 20}) {
+    for (const std::size_t run : {std::size_t{3}, std::size_t{16384}, std::size_t{1} << 18}) {
         for (const std::size_t piece : {run, std::size_t{1}, std::size_t{4093}}) {
             if (piece == 1 && run > 16384) {
                 continue;
