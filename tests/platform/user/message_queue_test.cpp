@@ -180,6 +180,29 @@ TEST_F(MessageQueue, WindowlessTimerGetsAnIdOfItsOwn) {
     KillTimer(0, id);
 }
 
+// A script that waits again and again sets and kills a window-less timer each time: the ids go
+// round the 16-bit range instead of growing past what WM_TIMER's wParam carries, and never repeat
+// the id of a timer still set.
+TEST_F(MessageQueue, WindowlessTimerIdsStayIn16BitsAndSkipTheOnesInUse) {
+    fired.clear();
+    UINT kept = SetTimer(0, 0, 1000000, record_timer);
+    ASSERT_NE(kept, 0u);
+    for (int round = 0; round < 70000; ++round) {
+        UINT id = SetTimer(0, 0, 10, record_timer);
+        ASSERT_NE(id, 0u) << "round " << round;
+        ASSERT_LE(id, 0xFFFFu) << "round " << round;
+        ASSERT_NE(id, kept) << "round " << round;
+        if (round % 10000 == 0) {
+            advance_clock(10);
+            user.run_until_idle();
+            ASSERT_FALSE(fired.empty());
+            EXPECT_EQ(fired.back().first, id) << "the callback is told the id SetTimer gave";
+        }
+        ASSERT_TRUE(KillTimer(0, id)) << "round " << round;
+    }
+    EXPECT_TRUE(KillTimer(0, kept));
+}
+
 // A modal loop, as a message box runs it, waits in GetMessage; the person answers when the
 // program waits for them, through the headless backend's idle handler.
 TEST_F(MessageQueue, NestedModalLoopIsAnsweredWhenTheProgramWaits) {
