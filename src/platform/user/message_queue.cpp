@@ -18,18 +18,23 @@
 namespace zirt::platform::user {
 namespace {
 
-// PeekMessage looks at the operating system on one call in this many when it finds nothing, so an
-// empty queue costs a few nanoseconds even with sockets registered (one poll() of ten sockets is
-// about a microsecond), while a byte that arrives is still seen within microseconds of busy
-// pumping (GetMessage always looks).
+// The loop looks at the operating system (sockets, the terminal) and draws a due screen on one call
+// in OS_CHECK_INTERVAL, and, after a call that found a message, once LOOK_INTERVAL ms of the tick
+// clock have passed: a queue kept full by a timer whose callback takes its period, or by a paint
+// handler that invalidates again, must not keep keys, sockets and the screen waiting. An empty
+// PeekMessage then costs a few nanoseconds even with sockets registered (one poll() of ten
+// sockets is about a microsecond, and not even the clock is read), while a byte that arrives is
+// still seen within microseconds of busy pumping. GetMessage looks whenever the queue is empty.
 constexpr unsigned OS_CHECK_INTERVAL = 128;
+constexpr DWORD LOOK_INTERVAL = 4;
 
 struct QueueState {
     std::deque<MSG> posted;
     bool quit = false;
     int quitCode = 0;
     DWORD lastMessageTime = 0;
-    unsigned callsSinceCheck = 0;
+    unsigned callsSinceLook = 0;
+    DWORD lastLook = 0;  // on the coarse tick clock
 };
 
 QueueState& state() {
@@ -101,19 +106,43 @@ bool take_any(MSG* msg, HWND hwnd, UINT first, UINT last, bool remove) {
            (wantsTimer && take_timer_message(msg, hwnd, remove));
 }
 
+void look_at_system() {
+    QueueState& s = state();
+    s.callsSinceLook = 0;
+    s.lastLook = zirt::platform::coarse_tick_count();
+    poll_operating_system(0);
+    collect_backend_input();
+    draw_screen_if_due(false);
+}
+
+void count_call() {
+    if (++state().callsSinceLook >= OS_CHECK_INTERVAL) {
+        look_at_system();
+    }
+}
+
+// After a message was found: what the look finds comes after it, as if it had arrived just now.
+void look_if_busy() {
+    if (zirt::platform::coarse_tick_count() - state().lastLook >= LOOK_INTERVAL) {
+        look_at_system();
+    }
+}
+
 // How long GetMessage may sleep: until the next timer or the next screen frame, whichever comes
-// first; -1 for no limit. Under the manual clock time never passes by itself, so timers do not
-// bound the wait.
+// first; -1 for no limit. Under the manual clock time never passes by itself, so neither bounds
+// the wait.
 int wait_limit() {
-    long timer = zirt::platform::manual_clock_in_use() ? -1 : next_timer_delay();
-    long frame = frame_delay();
+    bool manual = zirt::platform::manual_clock_in_use();
+    long timer = manual ? -1 : next_timer_delay();
+    long frame = manual ? -1 : frame_delay();
     long limit = timer < 0 ? frame : (frame < 0 ? timer : std::min(timer, frame));
     return static_cast<int>(std::min(limit, 60000L));
 }
 
 void wait_for_something() {
     zirt::platform::flush_dos_files();
-    draw_screen_if_due(false);
+    // Under the manual clock a requested frame would never fall due while the loop waits.
+    draw_screen_if_due(zirt::platform::manual_clock_in_use() && frame_delay() > 0);
     if (display::backend().idle()) {
         collect_backend_input();
         return;
@@ -162,26 +191,18 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove) {
     if (msg == nullptr) {
         return FALSE;
     }
-    QueueState& s = state();
-    bool removing = (remove & PM_REMOVE) != 0;
-    if (!s.posted.empty() && take_posted(msg, hwnd, first, last, removing)) {
-        return TRUE;
-    }
     // The backend's input is fetched with the operating system's, on the same rhythm; GetMessage
-    // fetches it before it would wait.
-    if (++s.callsSinceCheck >= OS_CHECK_INTERVAL) {
-        s.callsSinceCheck = 0;
-        poll_operating_system(0);
-        collect_backend_input();
-        draw_screen_if_due(false);
+    // also fetches it before it would wait.
+    count_call();
+    bool removing = (remove & PM_REMOVE) != 0;
+    if (!take_any(msg, hwnd, first, last, removing)) {
+        return FALSE;
     }
-    if (take_any(msg, hwnd, first, last, removing)) {
-        if (removing) {
-            s.lastMessageTime = msg->time;
-        }
-        return TRUE;
+    if (removing) {
+        state().lastMessageTime = msg->time;
     }
-    return FALSE;
+    look_if_busy();
+    return TRUE;
 }
 
 BOOL GetMessage(MSG* msg, HWND hwnd, UINT first, UINT last) {
@@ -189,13 +210,14 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT first, UINT last) {
         return FALSE;
     }
     QueueState& s = state();
+    count_call();
     for (;;) {
         if (take_any(msg, hwnd, first, last, true)) {
             s.lastMessageTime = msg->time;
+            look_if_busy();
             return msg->message == WM_QUIT ? FALSE : TRUE;
         }
-        poll_operating_system(0);
-        collect_backend_input();
+        look_at_system();
         if (take_any(msg, hwnd, first, last, true)) {
             s.lastMessageTime = msg->time;
             return msg->message == WM_QUIT ? FALSE : TRUE;
@@ -226,8 +248,7 @@ DWORD GetMessageTime() {
 }
 
 bool zirt::platform::look_for_input_now() {
-    poll_operating_system(0);
-    collect_backend_input();
+    look_at_system();
     MSG msg{};
     return PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE) != FALSE;
 }

@@ -10,7 +10,10 @@
 //   4. WM_TIMER for a timer that is due; timers are never queued ahead.
 // When nothing is left, the screen is redrawn (at most about 60 times a second), and GetMessage
 // sleeps in one poll() over the terminal, every I/O source and the next timer. PeekMessage never
-// sleeps and looks at the operating system only cheaply.
+// sleeps and looks at the operating system only cheaply. However full the queue stays (a timer
+// whose callback takes its period, a paint handler that invalidates again), both look at the
+// operating system and draw a due screen every few milliseconds of the tick clock; what such a
+// look finds joins the queue in the order above.
 //
 // SendMessage calls the window procedure directly, so handlers run nested inside one another.
 // Each modal window (a dialog, a message box) and the program's own pump run a nested loop of
