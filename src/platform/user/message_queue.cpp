@@ -75,21 +75,35 @@ bool take_quit(MSG* msg, UINT first, UINT last, bool remove) {
     return true;
 }
 
+// Resizes, pastes and drops run window procedures: they are carried out only by a call that takes
+// input messages, with no window filter and a range that holds every message input becomes.
+bool admits_input(HWND hwnd, UINT first, UINT last) {
+    return hwnd == 0 &&
+           ((first == 0 && last == 0) || (first <= WM_NCLBUTTONDOWN && last >= WM_MOUSELAST));
+}
+
 bool take_input(MSG* msg, HWND hwnd, UINT first, UINT last, bool remove) {
-    if (!input_waiting()) {
-        return false;
+    bool filtered = hwnd != 0 || first != 0 || last != 0;
+    bool act = remove && admits_input(hwnd, first, last);
+    while (input_waiting()) {
+        // A filtered call looks first: a message it does not take stays for the others.
+        InputStep step = take_input_message(msg, remove && !filtered, act);
+        if (step == InputStep::CarriedOut) {
+            // What carrying it out posted (a drop's WM_DROPFILES) comes before later input.
+            if (!state().posted.empty() && take_posted(msg, hwnd, first, last, remove)) {
+                return true;
+            }
+            continue;
+        }
+        if (step == InputStep::None || !matches(*msg, hwnd, first, last)) {
+            return false;
+        }
+        if (remove && filtered) {
+            take_input_message(msg, true, false);
+        }
+        return true;
     }
-    if (hwnd == 0 && first == 0 && last == 0) {
-        return take_input_message(msg, remove);  // any message will do: no need to look first
-    }
-    MSG next{};
-    if (!take_input_message(&next, false)) {
-        return false;
-    }
-    if (!matches(next, hwnd, first, last)) {
-        return false;
-    }
-    return take_input_message(msg, remove);
+    return false;
 }
 
 bool take_any(MSG* msg, HWND hwnd, UINT first, UINT last, bool remove) {
@@ -99,9 +113,7 @@ bool take_any(MSG* msg, HWND hwnd, UINT first, UINT last, bool remove) {
     }
     bool wantsPaint = (first == 0 && last == 0) || (WM_PAINT >= first && WM_PAINT <= last);
     bool wantsTimer = (first == 0 && last == 0) || (WM_TIMER >= first && WM_TIMER <= last);
-    // Input carried out on the way (a drop) may have posted a message, which comes first.
     return take_input(msg, hwnd, first, last, remove) ||
-           (!state().posted.empty() && take_posted(msg, hwnd, first, last, remove)) ||
            (wantsPaint && take_paint_message(msg, hwnd, remove)) ||
            (wantsTimer && take_timer_message(msg, hwnd, remove));
 }
@@ -250,5 +262,6 @@ DWORD GetMessageTime() {
 bool zirt::platform::look_for_input_now() {
     look_at_system();
     MSG msg{};
-    return PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE) != FALSE;
+    // A paste, resize or drop waiting first shows to no peek, but taking input carries it out.
+    return PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE) != FALSE || input_waiting();
 }

@@ -5,7 +5,10 @@
 //   2. input: the display backend's key and mouse events, and the readiness of registered I/O
 //      sources (sockets), which post their own notifications; taken only when no posted message
 //      waits, and delivered to the window that has the focus (keys) or lies under the pointer
-//      (mouse) at that moment;
+//      (mouse) at that moment; a resize, paste or drop among them is carried out by the layer
+//      (it runs window procedures; what it posts comes next) only by a call that takes input
+//      messages (GetMessage or PM_REMOVE, with no window filter and a range, if any, that holds
+//      every input message): any other call leaves it, and the input behind it, waiting;
 //   3. WM_PAINT for a window whose area was invalidated;
 //   4. WM_TIMER for a timer that is due; timers are never queued ahead.
 // When nothing is left, the screen is redrawn (at most about 60 times a second), and GetMessage
