@@ -1,5 +1,6 @@
 #include "session/receive_path.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "script/triggers.h"
@@ -75,6 +76,14 @@ void write_logs(Session* session, const TextChunk* chunk) {
     }
 }
 
+// Received text is handled as NUL-terminated strings from here on, so a NUL byte (telnet hosts
+// send CR NUL for a bare CR) would end a chunk's text and lose the rest of the read. They go;
+// returns the count left.
+int drop_nul_bytes(char* text, int count) {
+    char* end = std::remove(text, text + count, '\0');
+    return static_cast<int>(end - text);
+}
+
 }  // namespace
 
 void read_socket_data(Session* session, SOCKET socket) {
@@ -88,6 +97,13 @@ void read_socket_data(Session* session, SOCKET socket) {
         return;
     }
     int n = recv(socket, chunk->text, RECEIVE_SIZE, 0);
+    if (n > 0) {
+        n = drop_nul_bytes(chunk->text, n);
+        if (n == 0) {
+            discard_chunk(&session->receiveQueue, chunk);  // nothing but NUL bytes
+            return;
+        }
+    }
     if (n >= 0) {
         chunk->text[n] = '\0';
         chunk->length = static_cast<short>(n);
@@ -100,7 +116,10 @@ void read_socket_data(Session* session, SOCKET socket) {
     }
     hold_session(session);
     show_winsock_error("Read failure");
-    PostMessage(hwndMDIClient, WM_MDIDESTROY, session->hwndSession, 0);
+    // The window may have been closed while the box was open.
+    if (!is_closing(session)) {
+        PostMessage(hwndMDIClient, WM_MDIDESTROY, session->hwndSession, 0);
+    }
     release_session(session);
 }
 

@@ -36,6 +36,7 @@ inline constexpr int OUTPUT_PANE_ID = 220;
 inline constexpr int INPUT_PANE_ID = 210;
 inline constexpr DWORD EDIT_HEAP_SIZE = 64768;
 inline constexpr DWORD LINE_BUFFER_SIZE = 32767;
+inline constexpr int RECORD_HELD_SIZE = 128;  // a password has at most 127 characters
 
 struct Session {
     BYTE status;
@@ -82,13 +83,18 @@ struct Session {
     // script data), the count of holds (see the top of this file), whether destroy_session has
     // run while they were held, whether an FD_READ found the receive queue full (reading then
     // resumes once the drain has made room), and whether the last received chunk ended with CR
-    // (so that an LF starting the next one completes a CR LF).
+    // (so that an LF starting the next one completes a CR LF). Then the record file's password
+    // masking (send_path.cpp): the end of a sent block that may be the start of the password,
+    // held back until the next block, and whether the last byte written was inside a word.
     HGLOBAL armedIndexHandle;
     ArmedIndex* armedIndex;
     short holds;
     BYTE released;
     BYTE readDeferred;
     BYTE lastChunkEndedWithCr;
+    char recordHeld[RECORD_HELD_SIZE];
+    short recordHeldLength;
+    BYTE recordInWord;
 };
 
 bool create_session(HWND hwndSession);

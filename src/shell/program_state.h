@@ -32,7 +32,7 @@ extern HMENU sessionMenu;      // "ZIRT_SESSION"
 extern HMENU frameWindowMenu;  // the popups the window list goes to
 extern HMENU sessionWindowMenu;
 extern HMENU currentMenu;  // the menu most recently chosen for the frame
-extern HBRUSH redBrush;  // the focus strip's colours
+extern HBRUSH redBrush;    // the focus strip's colours
 extern HBRUSH greenBrush;
 extern HFILE globalLogFile;
 extern HWND cancelDialog;

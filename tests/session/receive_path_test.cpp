@@ -8,6 +8,7 @@
 #include "session/text_chunk.h"
 #include "shell/program_state.h"
 #include "support/fresh_state.h"
+#include "support/modal_answers.h"
 #include "support/session_harness.h"
 
 namespace zirt::testing {
@@ -56,9 +57,17 @@ TEST_F(ReceivePath, ALfCompletingACrFromThePreviousChunkKeepsTheHostCrLf) {
     EXPECT_EQ(harness.output_text(), "one\r\ntwo\r\nthree\r\n");
 }
 
-TEST_F(ReceivePath, NulEndsWhatALineOrAWholeChunkCarries) {
-    harness.host_sends(std::string("ab\0cd\r\nef\r\n", 11));
-    EXPECT_EQ(harness.output_text(), "ab");
+// NUL bytes are dropped as they arrive (telnet hosts send CR NUL for a bare CR): what follows
+// them reaches the pane and the logs.
+TEST_F(ReceivePath, NulBytesAreDroppedAndWhatFollowsThemIsKept) {
+    Session* session = harness.session();
+    session->logFile = _lcreat("session.log", 0);
+    const char bytes[] = "ab\0cd\r\nef\r\0gh\r\n\0";
+    harness.host_sends(std::string(bytes, sizeof bytes - 1));
+    _lclose(session->logFile);
+    session->logFile = 0;
+    EXPECT_EQ(harness.output_text(), "abcd\r\nef\rgh\r\n");
+    EXPECT_EQ(read_file("session.log"), "abcd\r\nef\rgh\r\n");
 }
 
 TEST_F(ReceivePath, TrimmingKeepsWholeLinesFromAbout10000CharactersOn) {
@@ -140,7 +149,7 @@ TEST_F(ReceivePath, EmptyTextIsNeverQueued) {
     Session* session = harness.session();
     display_text(session, "", false);
     EXPECT_EQ(session->displayQueue, nullptr);
-    harness.host_sends(std::string("\0after", 6));  // a chunk that shows as an empty text
+    harness.host_sends(std::string("\0\0", 2));  // a read of nothing but NUL bytes
     harness.host_sends("visible\r\n");
     EXPECT_EQ(harness.output_text(), "visible\r\n");
 }
@@ -155,6 +164,66 @@ TEST_F(ReceivePath, ATextLongerThanAChunkIsSpreadOverChunksInOrder) {
     std::string shown = harness.output_text();
     ASSERT_GE(shown.size(), 3u);
     EXPECT_EQ(shown.substr(shown.size() - 3), "E\r\n");
+}
+
+// A text spread over two chunks whose second piece gets no memory: the first piece is shown at
+// once all the same. Before the session is connected there is no retry with the focus moved.
+TEST(ReceivePathUnconnected, PiecesQueuedBeforeAFailedOneAreShown) {
+    SessionHarness harness;
+    ASSERT_TRUE(harness.open());
+    Session* session = harness.session();
+    ASSERT_EQ(session->status | session->mode, 0);
+    SendMessage(session->hwndOutput, EM_LIMITTEXT, 0, 0);
+    std::string big(40000, 'L');
+    zirt::platform::fail_nth_global_alloc(2);
+    display_text(session, big.c_str(), false);
+    EXPECT_EQ(harness.output_text(), big.substr(0, CHUNK_TEXT_SIZE - 1));
+    EXPECT_EQ(session->displayQueue, nullptr);
+}
+
+int mdiDestroys = 0;
+
+LRESULT mdi_recorder_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_MDIDESTROY) {
+        ++mdiDestroys;
+        DestroyWindow(static_cast<HWND>(wParam));
+        return 0;
+    }
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+// The session window is closed while the "Read failure" box is open: nothing is posted afterwards
+// for the window that is gone.
+TEST_F(ReceivePath, AfterTheReadFailureBoxAClosedSessionIsLeftAlone) {
+    WNDCLASS info{};
+    info.lpfnWndProc = mdi_recorder_proc;
+    info.lpszClassName = "TEST_MDI_RECORDER";
+    RegisterClass(&info);
+    HWND mdi = CreateWindow("TEST_MDI_RECORDER", "", WS_POPUP, 0, 0, 0, 0, 0, 0, 0, nullptr);
+    hwndMDIClient = mdi;
+    mdiDestroys = 0;
+    Session* session = harness.session();
+    auto socket = static_cast<SOCKET>(session->socket);
+    harness.host_resets();
+    char byte = 0;
+    for (int tries = 0; tries < 1000000 && recv(socket, &byte, 1, MSG_PEEK) == SOCKET_ERROR &&
+                        WSAGetLastError() == WSAEWOULDBLOCK;
+         ++tries) {
+    }
+    ASSERT_EQ(WSAGetLastError(), WSAECONNRESET);  // the next read fails
+    std::string screen;
+    ModalAnswers answers(harness.user());
+    answers.then([&](TestUser& user) {
+        screen = user.screen();
+        DestroyWindow(harness.window());
+        user.queue_press(VK_RETURN);
+    });
+    read_socket_data(session, socket);
+    harness.run();
+    EXPECT_NE(screen.find("Read failure - Winsock Error: 54"), std::string::npos) << screen;
+    EXPECT_EQ(mdiDestroys, 0);
+    hwndMDIClient = 0;
+    DestroyWindow(mdi);
 }
 
 // With the receive queue full (a drain waiting further up the stack), received data stays with

@@ -50,8 +50,8 @@ class Startup : public ::testing::Test {
 };
 
 // A full run on a 1026 x 768 screen (114 x 48 cells) and on a 639 x 480 one (71 x 30): the nearest
-// terminal sizes to the screens the defaults are described for. The saved left and top are those the
-// frame was last moved to, maximized or not; the size is the restored one.
+// terminal sizes to the screens the defaults are described for. The saved left and top are those
+// the frame was last moved to, maximized or not; the size is the restored one.
 TEST(StartupScreens, FirstRunOpensTheFrameAsTheScreenSaysAndSavesEveryKey) {
     struct Case {
         CellSize screen;
@@ -97,8 +97,8 @@ TEST(StartupScreens, FirstRunOpensTheFrameAsTheScreenSaysAndSavesEveryKey) {
         for (std::string line :
              {"host_addr=" + dotted(address), std::string("log_file=zirt.log"),
               std::string("echo_sends=1"), std::string("cmd_prefix=59"),
-              "position=" + std::to_string(shown.left) + "," + std::to_string(shown.top) +
-                  "," + std::to_string(c.restored.right - c.restored.left) + "," +
+              "position=" + std::to_string(shown.left) + "," + std::to_string(shown.top) + "," +
+                  std::to_string(c.restored.right - c.restored.left) + "," +
                   std::to_string(c.restored.bottom - c.restored.top),
               "maximize=" + std::to_string(c.maximized ? 1 : 0),
               std::string("position=10,10,300,200"), std::string("maximize=0"),
@@ -127,7 +127,7 @@ TEST_F(Startup, ReleasesEverythingItMade) {
     unsigned blocks = live_global_blocks();
     unsigned objects = zirt::platform::live_gdi_objects();
     answers.then(acknowledge_box("About ZIRT(tm)", "version 0.1k")).then([&](TestUser& u) {
-        EXPECT_EQ(live_global_blocks(), blocks + 5);  // the program-wide buffers
+        EXPECT_EQ(live_global_blocks(), blocks + 5);                 // the program-wide buffers
         EXPECT_EQ(zirt::platform::live_gdi_objects(), objects + 3);  // two brushes, the font
         EXPECT_NE(redBrush, 0);
         EXPECT_EQ(zirt::platform::brush_color(redBrush), RGB(255, 0, 0));

@@ -74,6 +74,10 @@ void SessionHarness::host_sends(const std::string& bytes) {
     }
 }
 
+void SessionHarness::host_resets() {
+    host_.reset();
+}
+
 std::string SessionHarness::host_received() {
     pump_until([&] { return host_.read_available() == 0; });
     return host_.received();

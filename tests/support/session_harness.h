@@ -25,6 +25,8 @@ class SessionHarness {
 
     // The host writes; the program then runs until the text has been through the receive path.
     void host_sends(const std::string& bytes);
+    // The host resets the connection (SO_LINGER 0); nothing of the program runs.
+    void host_resets();
     // What the host has received so far.
     std::string host_received();
 

@@ -332,4 +332,14 @@ void flush_dos_files() {
     }
 }
 
+bool same_dos_file(HFILE first, HFILE second) {
+    const Handle* one = handle_of(first);
+    const Handle* other = handle_of(second);
+    struct stat oneInfo {};
+    struct stat otherInfo {};
+    return one != nullptr && other != nullptr && fstat(one->fd, &oneInfo) == 0 &&
+           fstat(other->fd, &otherInfo) == 0 && oneInfo.st_dev == otherInfo.st_dev &&
+           oneInfo.st_ino == otherInfo.st_ino;
+}
+
 }  // namespace zirt::platform

@@ -73,4 +73,8 @@ unsigned open_dos_files();
 // Hands every buffered write to the operating system; the message loop calls it before it waits.
 void flush_dos_files();
 
+// Whether two open handles are one and the same file (device and inode), however each was named:
+// through a symbolic or hard link a file is still itself. False when either handle is not open.
+bool same_dos_file(HFILE first, HFILE second);
+
 }  // namespace zirt::platform

@@ -23,3 +23,15 @@ int lstrcmpi(LPCSTR first, LPCSTR second) {
         }
     }
 }
+
+LPSTR lstrcpyn(LPSTR destination, LPCSTR source, int size) {
+    if (size <= 0) {
+        return destination;
+    }
+    int i = 0;
+    for (; i < size - 1 && source[i] != '\0'; ++i) {
+        destination[i] = source[i];
+    }
+    destination[i] = '\0';
+    return destination;
+}

@@ -145,6 +145,12 @@ void restore_at_exit() {
     }
 }
 
+// NO_COLOR set to anything but the empty text asks for no colours.
+bool colour_wanted() {
+    const char* noColor = std::getenv("NO_COLOR");
+    return noColor == nullptr || noColor[0] == '\0';
+}
+
 }  // namespace
 
 bool TerminalState::open() {
@@ -229,7 +235,7 @@ bool TerminalState::start_curses() {
     nonl();
     intrflush(stdscr, FALSE);
     leaveok(stdscr, FALSE);
-    if (has_colors() && start_color() == OK && COLORS >= 8) {
+    if (colour_wanted() && has_colors() && start_color() == OK && COLORS >= 8) {
         colors = COLORS >= 16 ? 16 : 8;
         pairs.assign(static_cast<std::size_t>(colors * colors), -1);
     }
@@ -428,7 +434,7 @@ void TerminalState::draw_run(const ScreenRun& run) {
         attributes |= A_REVERSE;
     }
     int column = run.column;
-    for (const char32_t glyph : run.glyphs) {
+    for (const char32_t glyph : colors > 0 ? run.glyphs : monochrome_glyphs(run)) {
         const int width = display::glyph_width(glyph);
         put_glyph(run.row, column, glyph, width, attributes, pair);
         column += width;

@@ -91,6 +91,33 @@ TerminalColor terminal_color(display::Color color, int colors) {
                       : TerminalColor{index, false};
 }
 
+std::u32string monochrome_glyphs(const ScreenRun& run) {
+    using display::Color;
+    const Color color = run.style.background;
+    const bool blank = run.glyphs.find_first_not_of(U' ') == std::u32string::npos;
+    if (run.style.foreground != color || color == Color::Black || !blank) {
+        return run.glyphs;
+    }
+    char32_t shade = U'\u2592';  // medium
+    switch (color) {
+        case Color::Red:
+        case Color::BrightRed:
+        case Color::Magenta:
+        case Color::BrightMagenta:
+            shade = U'\u2593';  // dark
+            break;
+        case Color::Green:
+        case Color::BrightGreen:
+        case Color::Cyan:
+        case Color::BrightCyan:
+            shade = U'\u2591';  // light
+            break;
+        default:
+            break;
+    }
+    return std::u32string(run.glyphs.size(), shade);
+}
+
 std::string clipboard_report(std::string_view text) {
     return "\x1b]52;c;" + base64(text) + "\a";
 }

@@ -40,6 +40,12 @@ struct TerminalColor {
 // be shown bold as a foreground; gray becomes white).
 TerminalColor terminal_color(display::Color color, int colors);
 
+// What a run looks like on a terminal without colours (none, or NO_COLOR set): a solid fill (blank
+// cells whose foreground and background are one colour, as FillRect paints them) would vanish, so
+// its cells get a shade by colour family that keeps fills of different colours apart (red and
+// green: dark and light shade). Any other run is returned as it is.
+std::u32string monochrome_glyphs(const ScreenRun& run);
+
 // The OSC 52 report that puts `text` on the terminal's clipboard: ESC ] 52 ; c ; base64 BEL.
 // The text travels in base64, so no byte of it can act on the terminal.
 std::string clipboard_report(std::string_view text);

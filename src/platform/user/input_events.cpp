@@ -250,11 +250,11 @@ bool make_mouse_message(const display::MouseEvent& mouse, MSG* msg, bool remove)
     }
     if (!inClient && target != s.capture) {
         // A press on the menu bar opens it, on the caption starts a move, on a sizing edge a
-        // resize (DefWindowProc); the rest of the frame takes none.
-        WPARAM hit = message != WM_LBUTTONDOWN ? 0
-                     : on_menu_bar(target, mouse.column, mouse.row)
-                         ? HTMENU
-                         : frame_hit_test(target, mouse.column, mouse.row);
+        // resize (DefWindowProc); the rest of the frame takes none. An icon is all caption.
+        WPARAM hit = message != WM_LBUTTONDOWN                      ? 0
+                     : on_menu_bar(target, mouse.column, mouse.row) ? HTMENU
+                     : IsIconic(target)                             ? HTCAPTION
+                                        : frame_hit_test(target, mouse.column, mouse.row);
         if (hit == 0) {
             return false;
         }

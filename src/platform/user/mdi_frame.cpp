@@ -148,6 +148,14 @@ LRESULT DefMDIChildProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_SETFOCUS:
             activate_mdi_child_of(hwnd);
             return 0;
+        case WM_LBUTTONDOWN:
+        case WM_NCLBUTTONDOWN:
+            // An icon's title is too small to drag about: a press on it restores the child.
+            if (IsIconic(hwnd)) {
+                SendMessage(client, WM_MDIRESTORE, hwnd, 0);
+                return 0;
+            }
+            break;
         case WM_SYSCHAR:
             if ((lParam & KF_ALTDOWN_BIT) && wParam == '-') {
                 open_system_menu(hwnd);

@@ -19,6 +19,39 @@ int label_width(const MenuLabel& label) {
     return static_cast<int>(display::decode_text(label.text).size());
 }
 
+// A window whose caption row lies off the screen (a maximized frame) shows its caption in the
+// menu bar's free middle instead, so that the active session's name stays in sight.
+void draw_hidden_caption(HWND hwnd, Canvas& canvas, int row, const std::vector<BarEntry>& layout) {
+    Window* window = find_window(hwnd);
+    if (window_cells(hwnd).top >= 0 || !(window->style & WS_CAPTION)) {
+        return;
+    }
+    CellRect client = client_cells(hwnd);
+    int left = client.left;
+    int right = client.right;
+    int widest = 0;
+    int edge = client.left;
+    for (size_t i = 0; i <= layout.size(); ++i) {
+        int next = i < layout.size() ? layout[i].left : client.right;
+        if (next - edge > widest) {
+            widest = next - edge;
+            left = edge;
+            right = next;
+        }
+        edge = i < layout.size() ? layout[i].right : edge;
+    }
+    std::u32string caption = display::decode_text(window->text + window->joinedTitle);
+    int room = right - left - 2;
+    if (room <= 0 || caption.empty()) {
+        return;
+    }
+    if (static_cast<int>(caption.size()) > room) {
+        caption.resize(static_cast<size_t>(room));
+    }
+    int start = left + 1 + (room - static_cast<int>(caption.size())) / 2;
+    canvas.text(start, row, caption, BAR_STYLE);
+}
+
 }  // namespace
 
 int menu_bar_row(HWND hwnd) {
@@ -79,7 +112,9 @@ void draw_menu_bar(HWND hwnd, display::CellGrid& grid, const CellRect& clip) {
     canvas.fill({client.left, row, client.right, row + 1}, U' ', BAR_STYLE);
     const Menu& menu = *find_menu(find_window(hwnd)->menu);
     int highlighted = highlighted_bar_entry(hwnd);
-    for (const BarEntry& entry : menu_bar_layout(hwnd)) {
+    std::vector<BarEntry> layout = menu_bar_layout(hwnd);
+    draw_hidden_caption(hwnd, canvas, row, layout);
+    for (const BarEntry& entry : layout) {
         MenuLabel label = menu_label(menu.items[static_cast<size_t>(entry.index)].text);
         Style style = entry.index == highlighted ? BAR_HIGHLIGHT : BAR_STYLE;
         canvas.fill({entry.left, row, entry.right, row + 1}, U' ', style);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -181,6 +182,31 @@ TEST(DosFiles, CharacterDevicesCanBeWritten) {
     ASSERT_GT(sink, 0);
     EXPECT_EQ(_lwrite(sink, "gone", 4), 4u);
     _lclose(sink);
+}
+
+// A file is itself under every name: its own, a symbolic link, a hard link; a copy is another file.
+TEST(DosFiles, SameFileIsTheFileNotTheName) {
+    write_file("one.txt", "same");
+    write_file("copy.txt", "same");
+    ASSERT_EQ(symlink("one.txt", "soft.txt"), 0);
+    ASSERT_EQ(link("one.txt", "hard.txt"), 0);
+    HFILE one = _lopen("one.txt", OF_WRITE);
+    ASSERT_GT(one, 0);
+    _lwrite(one, "x", 1);  // a buffered write changes nothing
+    struct Case {
+        const char* name;
+        bool same;
+    } cases[] = {{"one.txt", true}, {"soft.txt", true}, {"hard.txt", true}, {"copy.txt", false}};
+    for (const Case& c : cases) {
+        HFILE other = _lopen(c.name, OF_READ);
+        ASSERT_GT(other, 0) << c.name;
+        EXPECT_EQ(zirt::platform::same_dos_file(other, one), c.same) << c.name;
+        EXPECT_EQ(zirt::platform::same_dos_file(one, other), c.same) << c.name;
+        _lclose(other);
+        EXPECT_FALSE(zirt::platform::same_dos_file(other, one)) << c.name;  // closed
+    }
+    EXPECT_FALSE(zirt::platform::same_dos_file(0, one));
+    _lclose(one);
 }
 
 }  // namespace

@@ -111,6 +111,27 @@ TEST(TerminalColors, EightColoursTakeTheNearest) {
     }
 }
 
+// Without colours a fill keeps its shape and red and green fills stay apart; text is left alone.
+TEST(MonochromeGlyphs, SolidFillsGetAShadeByColour) {
+    using terminal::ScreenRun;
+    const struct {
+        std::u32string glyphs;
+        display::Style style;
+        std::u32string shown;
+    } cases[] = {
+        {U"   ", {Color::Red, Color::Red, display::ATTR_NONE}, U"\u2593\u2593\u2593"},
+        {U"  ", {Color::Green, Color::Green, display::ATTR_NONE}, U"\u2591\u2591"},
+        {U" ", {Color::Blue, Color::Blue, display::ATTR_NONE}, U"\u2592"},
+        {U"  ", {Color::Black, Color::Black, display::ATTR_NONE}, U"  "},
+        {U"ab", {Color::Red, Color::Red, display::ATTR_NONE}, U"ab"},
+        {U"  ", {Color::Black, Color::White, display::ATTR_NONE}, U"  "},
+    };
+    for (const auto& c : cases) {
+        ScreenRun run{0, 0, c.glyphs, c.style};
+        EXPECT_EQ(terminal::monochrome_glyphs(run), c.shown);
+    }
+}
+
 TEST(ClipboardReport, CarriesTheBytesInBase64) {
     const struct {
         std::string text;

@@ -1,0 +1,133 @@
+// The decision order: Ctrl, the output pane's scrolling keys, key-downs with their hotkeys,
+// key-ups, Enter, other characters. A label or a typed command line can close the session window
+// from a nested loop (a box, `term`); the session is held across the run, and once it is closing
+// the rest of the key's handling (pendingKey, the focus and selection after Enter) is skipped, so
+// that nothing touches a released record. The key still counts as handled.
+#include "shell/keyboard.h"
+
+#include "script/interpreter.h"
+#include "session/send_path.h"
+#include "session/session.h"
+#include "shell/program_state.h"
+
+namespace {
+
+constexpr WPARAM CTRL_S = 19;
+constexpr WPARAM ENTER = 13;
+constexpr LPARAM EXTENDED_KEY = LPARAM{1} << 24;
+constexpr int KEY_CODES = 1024;
+
+bool is_down(int virtualKey) {
+    return (GetAsyncKeyState(virtualKey) & 0x8000) != 0;
+}
+
+bool output_focused(const Session* session) {
+    return (session->mode & MODE_OUTPUT_FOCUSED) != 0;
+}
+
+int key_code(WPARAM wParam, LPARAM lParam, bool withShift) {
+    int code = wParam;
+    if ((lParam & EXTENDED_KEY) != 0) {
+        code += 256;
+    }
+    if (withShift && is_down(VK_SHIFT)) {
+        code += 512;
+    }
+    return code;
+}
+
+const char* hotkey_label(const Session* session, int code) {
+    if (code >= KEY_CODES || session->hotkeys[code][0] == '\0') {
+        return nullptr;
+    }
+    return session->hotkeys[code];
+}
+
+// Copied first: the label's own commands may load another table over the slot.
+LRESULT run_hotkey(Session* session, const char* slot) {
+    char label[HOTKEY_LABEL_SIZE];
+    lstrcpyn(label, slot, HOTKEY_LABEL_SIZE);
+    hold_session(session);
+    run_label(session, label);
+    bool closing = is_closing(session);
+    if (!closing) {
+        session->pendingKey = 0;
+    }
+    release_session(session);
+    return KEY_HANDLED;
+}
+
+LRESULT key_down(Session* session, WPARAM wParam, LPARAM lParam) {
+    int code = key_code(wParam, lParam, true);
+    if (code >= KEY_CODES) {
+        return KEY_PASS_ON;
+    }
+    if (const char* slot = hotkey_label(session, code)) {
+        return run_hotkey(session, slot);
+    }
+    session->pendingKey = static_cast<short>(code);
+    return KEY_PASS_ON;
+}
+
+bool is_quiet_command(const char* text) {
+    return lstrcmpi(text, "clear") == 0 || lstrcmpi(text, "note") == 0;
+}
+
+// The line stays in the pane, selected: Enter again sends it again, typing replaces it.
+void submit_line(Session* session) {
+    if (session->lineBuffer == nullptr) {
+        return;
+    }
+    int n = GetWindowTextLength(session->hwndInput) + 1;
+    n = n > static_cast<int>(LINE_BUFFER_SIZE) ? static_cast<int>(LINE_BUFFER_SIZE) : n;
+    GetWindowText(session->hwndInput, session->lineBuffer, n);
+    hold_session(session);
+    const char* line = session->lineBuffer;
+    if (line[0] == cmd_prefix[0]) {
+        if (!is_quiet_command(line + 1)) {
+            send_line(session, line, ECHO_ONLY_COMMAND);
+        }
+        run_command_line(session, line + 1);
+    } else {
+        send_line(session, line, nullptr);
+    }
+    if (!is_closing(session)) {
+        SetFocus(session->hwndInput);
+        SendMessage(session->hwndInput, EM_SETSEL, 0, MAKELONG(0, n));
+    }
+    release_session(session);
+}
+
+}  // namespace
+
+LRESULT handle_session_key(Session* session, HWND hwnd, UINT message, WPARAM wParam,
+                           LPARAM lParam) {
+    (void)hwnd;
+    if (is_down(VK_CONTROL)) {
+        if (message == WM_CHAR && wParam == CTRL_S) {
+            SetFocus(output_focused(session) ? session->hwndInput : session->hwndOutput);
+            return KEY_HANDLED;
+        }
+        return KEY_PASS_ON;
+    }
+    if (output_focused(session) && wParam >= VK_PRIOR && wParam <= VK_DOWN) {
+        return KEY_PASS_ON;
+    }
+    switch (message) {
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+            return key_down(session, wParam, lParam);
+        case WM_KEYUP:
+        case WM_SYSKEYUP:
+            return hotkey_label(session, key_code(wParam, lParam, false)) != nullptr ? KEY_HANDLED
+                                                                                     : KEY_PASS_ON;
+        case WM_CHAR:
+            if (wParam == ENTER) {
+                submit_line(session);
+                return KEY_HANDLED;
+            }
+            return session->pendingKey != 0 ? KEY_PASS_ON : KEY_HANDLED;
+        default:
+            return KEY_PASS_ON;
+    }
+}

@@ -1,0 +1,16 @@
+// Every key message of a session window or its panes passes here before the window's own
+// processing: Ctrl+S between the panes, scrolling keys for the output pane, hotkey labels, and
+// Enter, which submits the input pane's line.
+#pragma once
+
+#include "platform/api.h"
+
+struct Session;
+
+inline constexpr LRESULT KEY_HANDLED = 0;
+inline constexpr LRESULT KEY_PASS_ON = -1;
+
+// KEY_HANDLED when the message was taken (the caller swallows it), KEY_PASS_ON when the caller is
+// to go on with its normal processing. After KEY_HANDLED the session may be closing or released:
+// the caller returns at once.
+LRESULT handle_session_key(Session* session, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
