@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "input_printer.h"
+#include "platform/kernel/tick_clock.h"
+#include "platform/terminal/terminal_input.h"
 #include "pty_run.h"
 
 namespace zirt::testing {
@@ -27,6 +29,7 @@ using display::CellGrid;
 using display::CellSize;
 using display::InputEvent;
 using terminal::TerminalBackend;
+using terminal::TerminalInput;
 
 constexpr int GUARD_MILLISECONDS = 10000;  // only a failing test waits this long
 
@@ -171,6 +174,72 @@ TEST(TerminalBackend, KeysMouseAndPasteArriveAsEventsAndEscapeAfterAPause) {
     EXPECT_TRUE(run.settingsKept);
 }
 
+// Reads until an event comes or the terminal stays silent for the guard's time.
+bool take_until_an_event(TerminalBackend& backend, std::vector<InputEvent>& events) {
+    while (events.empty()) {
+        if (!waits_for_input(backend)) {
+            return false;
+        }
+        backend.take_input(events);
+    }
+    return true;
+}
+
+// A paste whose end mark never comes ends after a second of silence on the tick clock: with the
+// test clock once it has been advanced, and with the system's clock once the backend's own timer
+// wakes the loop. Its CR line ends come as CR LF, and what follows is read as keys again.
+TEST(TerminalBackend, APasteWithoutItsEndMarkEndsAfterASecondOfSilence) {
+    const std::string input = "\x1b[200~lost\rend";
+    const PtyRun manual = run_in_pty(
+        [](int report) {
+            TerminalBackend backend;
+            if (!check_ready(backend, report)) {
+                return 1;
+            }
+            platform::use_manual_clock(5000);
+            show(READY_MARK);
+            std::vector<InputEvent> events;
+            std::string bytes;
+            while (events.empty() && waits_for_input(backend)) {
+                backend.take_input(events);
+                platform::advance_manual_clock(999);  // never a second without bytes
+                backend.take_input(events);
+                if (events.empty()) {  // all bytes came: the paste waits for its silence
+                    platform::advance_manual_clock(1);
+                    backend.take_input(events);
+                }
+            }
+            report_line(report, describe(events));
+            return 0;
+        },
+        input);
+    EXPECT_TRUE(exited_well(manual));
+    EXPECT_EQ(manual.report, "paste \"lost\\x0D\\x0Aend\"\n");
+
+    const PtyRun system = run_in_pty(
+        [](int report) {
+            TerminalBackend backend;
+            if (!check_ready(backend, report)) {
+                return 1;
+            }
+            show(READY_MARK);
+            std::vector<InputEvent> events;
+            const DWORD start = GetTickCount();
+            if (!take_until_an_event(backend, events)) {
+                report_line(report, "the paste never ended");
+                return 1;
+            }
+            if (GetTickCount() - start < TerminalInput::PASTE_SILENCE) {
+                report_line(report, "the paste ended before its silence");
+            }
+            report_line(report, describe(events));
+            return 0;
+        },
+        input);
+    EXPECT_TRUE(exited_well(system));
+    EXPECT_EQ(system.report, "paste \"lost\\x0D\\x0Aend\"\n");
+}
+
 TEST(TerminalBackend, AResizeOfTheTerminalArrivesAsAnEvent) {
     const PtyRun run = run_in_pty([](int report) {
         TerminalBackend backend;
@@ -197,6 +266,49 @@ TEST(TerminalBackend, AResizeOfTheTerminalArrivesAsAnEvent) {
     EXPECT_TRUE(exited_well(run));
     EXPECT_EQ(run.report, "resize 100 x 30\n");
     EXPECT_NE(run.output.find("hello,"), std::string::npos);  // on the new last row
+}
+
+// A terminal that reports 65535 x 65535 (at the start or in a resize) would have curses and the
+// screen grid allocate tens of GiB: the backend takes it as 1000 x 1000, and leaves the
+// environment that told curses so as it was.
+TEST(TerminalBackend, AHugeTerminalCountsAsTheLargestScreen) {
+    const PtyRun run = run_in_pty([](int report) {
+        winsize huge{};
+        huge.ws_row = 65535;
+        huge.ws_col = 65535;
+        ioctl(STDIN_FILENO, TIOCSWINSZ, &huge);
+        setenv("COLUMNS", "70000", 1);
+        unsetenv("LINES");
+        TerminalBackend backend;
+        if (!check_ready(backend, report)) {
+            return 1;
+        }
+        if (backend.screen_size() != CellSize{1000, 1000}) {
+            report_line(report, "screen size " + std::to_string(backend.screen_size().columns) +
+                                    " x " + std::to_string(backend.screen_size().rows));
+        }
+        const char* columns = std::getenv("COLUMNS");
+        if (columns == nullptr || std::string(columns) != "70000" || std::getenv("LINES")) {
+            report_line(report, "the environment was not put back");
+        }
+        show_text(backend, 999);
+        winsize wide{};
+        wide.ws_row = 30;
+        wide.ws_col = 65535;
+        ioctl(STDIN_FILENO, TIOCSWINSZ, &wide);
+        if (!waits_for_input(backend)) {
+            report_line(report, "no wake-up after the resize");
+            return 1;
+        }
+        std::vector<InputEvent> events;
+        backend.take_input(events);
+        report_line(report, describe(events));
+        show_text(backend, 29);
+        return 0;
+    });
+    EXPECT_TRUE(exited_well(run)) << run.status;
+    EXPECT_EQ(run.report, "resize 1000 x 30\n");
+    EXPECT_NE(run.output.find("hello,"), std::string::npos);
 }
 
 TEST(TerminalBackend, BellAndClipboardGoOutAtOnce) {
