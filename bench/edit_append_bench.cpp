@@ -102,6 +102,41 @@ void BM_AppendChunk(benchmark::State& state) {
 }
 BENCHMARK(BM_AppendChunk);
 
+// Host output without line ends (a map drawn with bare CRs, a prompt that never ends its line)
+// until the 64768-byte block of the program's pane is full: every append lands far below the
+// view, so the view has to follow the caret down through the one growing piece. The pane is
+// 78 x 16, 8 x 3 (an append of ten rows and more) or, as a squeezed session window
+// leaves it, 1 x 1.
+void BM_AppendWithoutLineEnds(benchmark::State& state) {
+    const auto columns = static_cast<int>(state.range(0));
+    const auto rows = static_cast<int>(state.range(1));
+    std::string piece;
+    for (const std::string& line : output_lines(82)) {
+        piece += line.substr(0, 80);
+    }
+    constexpr std::size_t BLOCK = 64768;
+    std::int64_t appends = 0;
+    for (auto _ : state) {
+        Pane pane;
+        pane.text.set_limit(BLOCK);
+        pane.view.resize(columns, rows);
+        for (std::size_t at = 0; pane.text.length() + 80 <= BLOCK; at = (at + 80) % piece.size()) {
+            pane.append(std::string_view(piece).substr(at, 80));
+            pane.trim();
+            ++appends;
+        }
+        benchmark::DoNotOptimize(pane.view.first_visible());
+    }
+    state.counters["appends"] =
+        benchmark::Counter(static_cast<double>(appends), benchmark::Counter::kAvgIterations);
+    state.SetItemsProcessed(appends);
+}
+BENCHMARK(BM_AppendWithoutLineEnds)
+    ->Args({1, 1})
+    ->Args({8, 3})
+    ->Args({78, 16})
+    ->Unit(benchmark::kMillisecond);
+
 // The yardstick for the chunk: one copy of it into a buffer of the same size.
 void BM_CopyChunk(benchmark::State& state) {
     const std::string chunk = chunk_of_lines();

@@ -47,6 +47,11 @@ int draw_glyph(CellGrid& grid, const CellRect& clip, long long column, long long
 
 }  // namespace
 
+CellSize accepted_screen_size(CellSize size) {
+    return {std::clamp(size.columns, 0, LARGEST_SCREEN_SIDE),
+            std::clamp(size.rows, 0, LARGEST_SCREEN_SIDE)};
+}
+
 CellRect CellRect::intersect(const CellRect& other) const {
     const CellRect common{std::max(left, other.left), std::max(top, other.top),
                           std::min(right, other.right), std::min(bottom, other.bottom)};
@@ -66,8 +71,7 @@ std::size_t CellGrid::index(int column, int row) const {
 }
 
 void CellGrid::resize(CellSize size) {
-    size.columns = std::max(size.columns, 0);
-    size.rows = std::max(size.rows, 0);
+    size = accepted_screen_size(size);
     std::vector<Cell> cells(static_cast<std::size_t>(size.columns) *
                             static_cast<std::size_t>(size.rows));
     const int keepColumns = std::min(size.columns, size_.columns);

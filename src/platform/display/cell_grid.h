@@ -18,6 +18,15 @@ struct CellSize {
     bool operator==(const CellSize&) const = default;
 };
 
+// The largest screen a backend accepts, on either side. A terminal can report 65535 x 65535 (a
+// broken or hostile size report), which would be 32 GiB of cells; a larger terminal shows the
+// first 1000 columns and rows. It also keeps screen pixels (cells of 9 x 16) within the signed 16
+// bits that mouse messages carry them in.
+inline constexpr int LARGEST_SCREEN_SIDE = 1000;
+
+// `size` with each side cut to 0 .. LARGEST_SCREEN_SIDE.
+CellSize accepted_screen_size(CellSize size);
+
 struct CellRect {
     int left = 0;    // first column
     int top = 0;     // first row
@@ -85,7 +94,8 @@ class CellGrid {
     explicit CellGrid(CellSize size = {});
 
     CellSize size() const { return size_; }
-    // Keeps what fits, blanks the rest, and damages everything.
+    // Keeps what fits, blanks the rest, and damages everything. The size is cut as
+    // accepted_screen_size cuts it.
     void resize(CellSize size);
 
     // A cell outside the grid reads as a blank.

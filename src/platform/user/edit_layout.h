@@ -98,7 +98,9 @@ class EditLayout final : private TextObserver {
 
     // Scrolls the least that brings the caret into view. The window procedure calls it after
     // every edit and selection change that should show the caret (the moves below do it
-    // themselves). Local work: from the first visible row forward, else from the caret backward.
+    // themselves). Local work: forward from the rows laid out so far while no LF lies between
+    // them and the caret (appends to one long piece lay out only what they added), else from the
+    // caret backward.
     void scroll_to_caret();
     // Mouse wheel, WM_VSCROLL lines and pages, EM_LINESCROLL: by up to `count` rows (negative is
     // up). Stops at the top, and going down once the last row is at the bottom of the view.
@@ -146,6 +148,7 @@ class EditLayout final : private TextObserver {
 
     Row wrap_row(std::size_t start) const;
     Row hard_row(std::size_t start, std::size_t lf) const;
+    std::size_t decided_by(std::size_t at) const;
     Row edge_row(std::size_t start, std::size_t at, std::size_t afterBlank) const;
     bool is_last(const Row& row) const;
     bool holds(const Row& row, std::size_t offset) const;
@@ -160,6 +163,7 @@ class EditLayout final : private TextObserver {
     void set_anchor(const Anchor& anchor);
     void advance(std::size_t count);
     void keep_bottom_filled();
+    bool follow_down(std::size_t caret);
     Row caret_row(Anchor* anchor) const;
     void move_vertically(CaretMove move, bool extend);
     void scroll_sideways_to(std::size_t offset);

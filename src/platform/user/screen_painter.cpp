@@ -3,7 +3,6 @@
 // The screen is drawn from window state, never from what the program painted before: frames and
 // captions by this file, the inside of the built-in controls by their paint hooks. Drawing never
 // calls a window procedure, so it is safe at any moment.
-#include <time.h>
 
 #include <algorithm>
 #include <deque>
@@ -27,12 +26,14 @@ using display::CellRect;
 using display::Color;
 using display::Style;
 
-constexpr long FRAME_MILLISECONDS = 16;
+// The drawing rate, on the tick clock (a test clock makes frames fall due as it moves).
+constexpr DWORD FRAME_MILLISECONDS = 16;
 
 struct PainterState {
     std::deque<HWND> paintQueue;
     bool redrawRequested = true;
-    long lastDrawn = -FRAME_MILLISECONDS;
+    bool drawn = false;
+    DWORD lastDrawn = 0;  // on the tick clock, once drawn
     CellGrid grid;
     std::optional<std::pair<int, int>> caret;
 };
@@ -40,13 +41,6 @@ struct PainterState {
 PainterState& state() {
     static PainterState instance;
     return instance;
-}
-
-// The drawing rate is measured on the real clock, whichever clock the program's timers use.
-long real_milliseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long>(now.tv_sec * 1000 + now.tv_nsec / 1000000);
 }
 
 Style frame_style(HWND hwnd) {
@@ -208,8 +202,9 @@ long frame_delay() {
     if (!s.redrawRequested) {
         return -1;
     }
-    long since = real_milliseconds() - s.lastDrawn;
-    return since >= FRAME_MILLISECONDS ? 0 : FRAME_MILLISECONDS - since;
+    DWORD since = GetTickCount() - s.lastDrawn;
+    return !s.drawn || since >= FRAME_MILLISECONDS ? 0
+                                                   : static_cast<long>(FRAME_MILLISECONDS - since);
 }
 
 void draw_screen_if_due(bool force) {
@@ -233,7 +228,8 @@ void draw_screen_if_due(bool force) {
     backend.present(s.grid);
     s.grid.clear_damage();
     s.redrawRequested = false;
-    s.lastDrawn = real_milliseconds();
+    s.drawn = true;
+    s.lastDrawn = GetTickCount();
 }
 
 void set_scroll_state(HWND hwnd, const ScrollBarState& info) {
@@ -270,6 +266,7 @@ void reset_painter() {
     s.paintQueue.clear();
     s.caret.reset();
     s.redrawRequested = true;
+    s.drawn = false;
 }
 
 }  // namespace zirt::platform::user

@@ -168,6 +168,25 @@ TEST(CellGrid, ResizeKeepsWhatFitsBlanksTheRestAndDamagesAll) {
     EXPECT_FALSE(grid.damaged());
 }
 
+// A terminal may report 65535 x 65535: 32 GiB of cells, were the grid to take it.
+TEST(CellGrid, SidesAreCutToTheLargestScreen) {
+    const struct {
+        CellSize asked;
+        CellSize made;
+    } sizes[] = {
+        {{65535, 65535}, {1000, 1000}}, {{1000, 1000}, {1000, 1000}}, {{1001, 24}, {1000, 24}},
+        {{80, 70000}, {80, 1000}},      {{-5, 2000}, {0, 1000}},
+    };
+    for (const auto& size : sizes) {
+        CellGrid grid(size.asked);
+        EXPECT_EQ(grid.size(), size.made) << size.asked.columns << " x " << size.asked.rows;
+        grid.put(size.made.columns - 1, size.made.rows - 1, {U'z', {}});
+        grid.resize({size.asked.rows, size.asked.columns});
+        EXPECT_EQ(grid.size(), (CellSize{size.made.rows, size.made.columns}));
+        EXPECT_EQ(zirt::display::accepted_screen_size(size.asked), size.made);
+    }
+}
+
 TEST(CellGrid, RowTextIsUtf8WithTrailingBlanks) {
     CellGrid grid({4, 2});
     grid.put(0, 0, {U'é', PLAIN});
