@@ -19,9 +19,10 @@ LRESULT default_processing(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     return DefMDIChildProc(hwnd, message, wParam, lParam);
 }
 
-// A window whose session cannot be made goes again at once; creation itself reported why.
+// A window whose session cannot be made goes again at once; creation itself reported why. It may
+// already be gone: closed during the connect wait.
 LRESULT on_create(HWND hwnd) {
-    if (!create_session(hwnd)) {
+    if (!create_session(hwnd) && IsWindow(hwnd)) {
         SendMessage(hwndMDIClient, WM_MDIDESTROY, hwnd, 0);
     }
     return 0;

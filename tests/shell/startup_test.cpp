@@ -224,6 +224,11 @@ TEST_F(Startup, CommandLineWithConnectionValuesPostsTheOpenCommand) {
         if (posted) {
             EXPECT_EQ(msg.wParam, 101);
             EXPECT_EQ(msg.lParam, 0);
+            // The Open dialog comes up filled from the command line; the person cancels it.
+            answers.then([](TestUser& person) {
+                EXPECT_NE(person.screen().find("Character name:"), std::string::npos);
+                person.queue_press(VK_ESCAPE);
+            });
         }
         exit_by_menu(answers);
         EXPECT_EQ(run_main_loop(), 0);
@@ -234,7 +239,7 @@ TEST_F(Startup, CommandLineWithConnectionValuesPostsTheOpenCommand) {
 TEST_F(Startup, ParsedCommandLineReachesTheCallerWithThePasswordMasked) {
     static std::string seen;
     seen.clear();
-    answers.then(acknowledge_box("About ZIRT(tm)", "version 0.1k"));
+    answers.then(acknowledge_box("About ZIRT(tm)", "version 0.1k")).press(VK_ESCAPE);
     exit_by_menu(answers);
     std::string text = "mud.example.org 4000 -p=secret";
     EXPECT_EQ(zirt_main(program_instance(), 0, text.data(), SW_SHOWNORMAL,
