@@ -247,5 +247,35 @@ TEST(SessionWindowCreation, AWindowWhoseSessionFailsGoesAgain) {
     }
 }
 
+// In the small window a session opens in, the strip lands on the output pane's border row rather
+// than on the input pane's text.
+TEST_F(SessionWindow, TheStripNeverHidesWhatIsTyped) {
+    program.user().type("north");
+    std::string screen = program.user().screen();
+    EXPECT_NE(screen.find("│north"), std::string::npos) << screen;
+    program.user().press(VK_RETURN);
+    screen = program.user().screen();
+    EXPECT_NE(screen.find("│Hero>> north"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("│north"), std::string::npos) << screen;
+}
+
+// Alt+"-" opens the session window's menu from the pane that has the focus.
+TEST_F(SessionWindow, AltMinusOpensTheWindowMenuFromThePane) {
+    ASSERT_EQ(GetFocus(), session()->hwndInput);
+    std::string menu;
+    program.answers().then([&](TestUser& user) {
+        menu = user.screen();
+        user.queue_type("x");
+    });
+    zirt::display::KeyEvent altMinus;
+    altMinus.virtualKey = 0xBD;
+    altMinus.modifiers = zirt::display::MOD_ALT;
+    altMinus.text = "-";
+    program.user().backend().push_key(altMinus);
+    program.run();
+    EXPECT_NE(menu.find("Maximize"), std::string::npos) << menu;
+    EXPECT_TRUE(IsZoomed(hero));
+}
+
 }  // namespace
 }  // namespace zirt::testing
