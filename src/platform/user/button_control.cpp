@@ -4,6 +4,7 @@
 #include "platform/user/controls.h"
 #include "platform/user/input.h"
 #include "platform/user/label_text.h"
+#include "platform/user/looks.h"
 #include "platform/user/message_queue.h"
 #include "platform/user/window_internal.h"
 
@@ -101,12 +102,9 @@ void paint_button(HWND hwnd, display::Canvas& canvas) {
     }
     bool focused = GetFocus() == hwnd;
     bool pressed = GetWindowLong(hwnd, PRESSED) != 0;
-    display::Style style{};
+    display::Style style = is_effectively_enabled(hwnd) ? looks::TEXT : looks::DISABLED;
     if (focused || pressed) {
         style.attributes |= display::ATTR_REVERSE;
-    }
-    if (!is_effectively_enabled(hwnd)) {
-        style.foreground = display::Color::Gray;
     }
     bool def = is_default(hwnd);
     int row = (height - 1) / 2;

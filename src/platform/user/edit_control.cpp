@@ -14,6 +14,7 @@
 #include "platform/user/edit_layout.h"
 #include "platform/user/edit_text.h"
 #include "platform/user/input.h"
+#include "platform/user/looks.h"
 #include "platform/user/message_queue.h"
 #include "platform/user/window_internal.h"
 
@@ -474,13 +475,10 @@ void paint_edit(HWND hwnd, display::Canvas& canvas) {
     bool focused = GetFocus() == hwnd;
     DWORD style = style_of(hwnd);
     EditPaint paint = edit->layout.paint(focused || (style & ES_NOHIDESEL));
-    display::Style plain{};
-    display::Style selected{};
-    selected.attributes = display::ATTR_REVERSE;
     for (std::size_t row = 0; row < paint.rows.size(); ++row) {
         for (const PaintGlyph& glyph : paint.rows[row].glyphs) {
             canvas.put(glyph.column, static_cast<int>(row), glyph.glyph,
-                       glyph.selected ? selected : plain);
+                       glyph.selected ? looks::SELECTED : looks::TEXT);
         }
     }
     if (focused && paint.caretShown) {
