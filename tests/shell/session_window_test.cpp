@@ -114,13 +114,17 @@ TEST_F(SessionWindow, ResizingTheTerminalLosesNothingFromThePanes) {
     program.run();
     program.user().type("draft");
     ASSERT_EQ(output(), lines);
-    for (zirt::display::CellSize size : {zirt::display::CellSize{24, 6}, {8, 3}, {80, 24}}) {
+    for (zirt::display::CellSize size : {zirt::display::CellSize{40, 12}, {8, 3}, {80, 24}}) {
         SCOPED_TRACE(size.columns);
         program.user().backend().resize(size);
         program.run();
         EXPECT_TRUE(IsZoomed(hero));
         EXPECT_EQ(output(), lines);
         EXPECT_EQ(input(), "draft");
+        if (size.columns == 40) {
+            std::string small = program.user().screen();
+            EXPECT_NE(small.find("│line 40 "), std::string::npos) << small;
+        }
     }
     std::string screen = program.user().screen();
     EXPECT_NE(screen.find("│line 40 "), std::string::npos) << screen;
