@@ -4,6 +4,7 @@
 // destroy the control.
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -264,6 +265,39 @@ LRESULT set_selection(HWND hwnd, EditControl& edit, WPARAM noScroll, LPARAM lPar
     return 0;
 }
 
+// Our 32-bit extensions of the selection, line and limit messages (controls.h).
+LRESULT extended_message(HWND hwnd, EditControl& edit, UINT message, WPARAM wParam,
+                         LPARAM lParam) {
+    switch (message) {
+        case EM_EXGETSEL:
+            if (auto* range = reinterpret_cast<EditRange*>(lParam)) {
+                range->start = static_cast<LONG>(edit.text.selection_start());
+                range->end = static_cast<LONG>(edit.text.selection_end());
+            }
+            return 0;
+        case EM_EXSETSEL:
+            if (const auto* range = reinterpret_cast<const EditRange*>(lParam)) {
+                edit.text.set_selection(range->start, range->end);
+                if (wParam == 0) {
+                    fit_view(hwnd, edit);
+                    edit.layout.scroll_to_caret();
+                }
+                invalidate_window(hwnd);
+            }
+            return 0;
+        case EM_EXLINEFROMCHAR:
+            return edit.text.line_from_char(static_cast<long>(lParam));
+        case EM_EXLINEINDEX:
+            if (lParam > INT_MAX) {
+                return -1;
+            }
+            return edit.text.line_index(lParam < 0 ? -1 : static_cast<int>(lParam));
+        default:  // EM_EXLIMITTEXT
+            edit.text.set_large_limit(lParam > 0 ? static_cast<std::size_t>(lParam) : 0);
+            return 0;
+    }
+}
+
 void scroll_request(HWND hwnd, EditControl& edit, WPARAM request) {
     fit_view(hwnd, edit);
     int page = std::max(edit.layout.rows() - 1, 1);
@@ -399,6 +433,12 @@ LRESULT edit_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             return line_message(*edit, message, wParam, lParam);
         case EM_SETSEL:
             return set_selection(hwnd, *edit, wParam, lParam);
+        case EM_EXGETSEL:
+        case EM_EXSETSEL:
+        case EM_EXLINEFROMCHAR:
+        case EM_EXLINEINDEX:
+        case EM_EXLIMITTEXT:
+            return extended_message(hwnd, *edit, message, wParam, lParam);
         case EM_LIMITTEXT:
             edit->text.set_limit(wParam);
             return 0;

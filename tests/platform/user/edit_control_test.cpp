@@ -114,6 +114,54 @@ TEST_F(EditControl, TrimmingByWholeLinesAsTheReceivePathDoesIt) {
     EXPECT_EQ(HIWORD(selection), n);
 }
 
+// Past 64 KB the 16-bit messages cannot address the text; the extensions take 32-bit values.
+TEST_F(EditControl, ExtensionMessagesAddressTextPast64Kilobytes) {
+    HWND pane = make(PANE_STYLE, 0, 0, 40, 8);
+    std::string line(78, 'a');
+    line += "\r\n";
+    std::string text;
+    for (int i = 0; i < 2000; ++i) {
+        text += line;
+    }
+    SendMessage(pane, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    EXPECT_EQ(GetWindowTextLength(pane), 0);  // refused whole: the default limit still holds
+    SendMessage(pane, EM_EXLIMITTEXT, 0, 200000);
+    SendMessage(pane, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    ASSERT_EQ(GetWindowTextLength(pane), 160000);
+    SendMessage(pane, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(std::string(40001, 'x').c_str()));
+    EXPECT_EQ(GetWindowTextLength(pane), 160000);  // would pass 200000
+
+    EXPECT_EQ(SendMessage(pane, EM_EXLINEFROMCHAR, 0, 100000), 1250);
+    EXPECT_EQ(SendMessage(pane, EM_EXLINEINDEX, 0, 1250), 100000);
+    EXPECT_EQ(SendMessage(pane, EM_EXLINEINDEX, 0, 1999), 159920);
+    EXPECT_EQ(SendMessage(pane, EM_EXLINEINDEX, 0, 2001), -1);
+    EXPECT_EQ(SendMessage(pane, EM_EXLINEFROMCHAR, 0, -1), 2000);  // the caret's, at the end
+
+    EditRange range{100000, 100078};
+    SendMessage(pane, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
+    EditRange got{};
+    SendMessage(pane, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&got));
+    EXPECT_EQ(got.start, 100000);
+    EXPECT_EQ(got.end, 100078);
+    // The view follows the caret: the selected line is on the screen.
+    LRESULT first = SendMessage(pane, EM_GETFIRSTVISIBLELINE, 0, 0);
+    EXPECT_LE(first, 1250);
+    EXPECT_GT(first + 8, 1250);
+    range = {150000, -1};
+    SendMessage(pane, EM_EXSETSEL, 1, reinterpret_cast<LPARAM>(&range));
+    SendMessage(pane, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&got));
+    EXPECT_EQ(got.start, 150000);
+    EXPECT_EQ(got.end, 160000);
+    EXPECT_EQ(SendMessage(pane, EM_GETFIRSTVISIBLELINE, 0, 0), first);  // wParam 1: view stays
+
+    // The top lines go as the receive path trims them, at 32-bit positions.
+    range = {0, 80000};
+    SendMessage(pane, EM_EXSETSEL, 1, reinterpret_cast<LPARAM>(&range));
+    SendMessage(pane, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(""));
+    EXPECT_EQ(GetWindowTextLength(pane), 80000);
+    EXPECT_EQ(SendMessage(pane, EM_GETLINECOUNT, 0, 0), 1001);
+}
+
 TEST_F(EditControl, LineMessagesCountCrLfPairs) {
     HWND pane = make(PANE_STYLE, 0, 0, 40, 8, "one\r\ntwo\nstill two\r\n");
     struct Case {
