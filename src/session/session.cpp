@@ -4,6 +4,7 @@
 
 #include "connection/connecting.h"
 #include "script/script_file.h"
+#include "session/receive_path.h"
 #include "session/text_chunk.h"
 #include "shell/program_buffers.h"
 #include "shell/program_state.h"
@@ -33,6 +34,11 @@ void create_panes(Session* session) {
                                       OUTPUT_PANE_ID, session->editHeap);
     session->hwndInput = create_pane(session->hwndSession, 5, 3 * quarter, width, quarter - 5,
                                      INPUT_PANE_ID, hInstance);
+    // A scrollback setting past what the pane's block holds raises the pane's limit.
+    DWORD capacity = output_pane_capacity(session);
+    if (capacity > GlobalSize(session->editHeap)) {
+        SendMessage(session->hwndOutput, EM_EXLIMITTEXT, 0, static_cast<LPARAM>(capacity));
+    }
 }
 
 void subclass_panes(Session* session) {

@@ -9,6 +9,7 @@ BYTE sessionMaximize = 0;
 POINT promptPlacement = {0, 0};
 LOGFONT sendFontSpec = {};
 HANDLE sendFont = 0;
+DWORD scrollback = DEFAULT_SCROLLBACK;
 
 HINSTANCE hInstance = 0;
 HWND hwndFrame = 0;

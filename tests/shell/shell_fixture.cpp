@@ -19,6 +19,7 @@ void reset_program_values() {
     promptPlacement = {};
     sendFontSpec = {};
     sendFont = 0;
+    scrollback = DEFAULT_SCROLLBACK;
     hInstance = 0;
     hwndFrame = 0;
     hwndMDIClient = 0;

@@ -66,6 +66,25 @@ inline constexpr UINT EM_EXLINEFROMCHAR = WM_USER + 0x202;
 inline constexpr UINT EM_EXLINEINDEX = WM_USER + 0x203;
 // lParam: the most bytes the control holds, up to EDIT_LARGEST_LIMIT (0: that much).
 inline constexpr UINT EM_EXLIMITTEXT = WM_USER + 0x204;
+// lParam: EditTextRange*; copies the bytes from start to end (cut to the text) into the buffer,
+// which has room for them and a terminator; returns their count.
+struct EditTextRange {
+    LONG start;
+    LONG end;
+    LPSTR buffer;
+};
+inline constexpr UINT EM_EXGETTEXTRANGE = WM_USER + 0x205;
+// wParam: EDIT_FIND_DOWN and EDIT_FIND_MATCHCASE; lParam: EditFindText*. Returns where the first
+// occurrence of the text at or after `from` begins (down), or the last one that begins before
+// `from` (up); -1 when there is none or the text is empty. Without EDIT_FIND_MATCHCASE the letters
+// A to Z match a to z.
+struct EditFindText {
+    LONG from;
+    LPCSTR text;
+};
+inline constexpr WPARAM EDIT_FIND_DOWN = 0x0001;
+inline constexpr WPARAM EDIT_FIND_MATCHCASE = 0x0004;
+inline constexpr UINT EM_EXFINDTEXT = WM_USER + 0x206;
 
 // EDIT notifications (high word of WM_COMMAND's lParam).
 inline constexpr WORD EN_SETFOCUS = 0x0100;

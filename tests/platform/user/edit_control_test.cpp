@@ -162,6 +162,52 @@ TEST_F(EditControl, ExtensionMessagesAddressTextPast64Kilobytes) {
     EXPECT_EQ(SendMessage(pane, EM_GETLINECOUNT, 0, 0), 1001);
 }
 
+TEST_F(EditControl, TextRangesAndFindingTextByPosition) {
+    HWND pane = make(PANE_STYLE, 0, 0, 40, 8);
+    SendMessage(pane, EM_EXLIMITTEXT, 0, 0);
+    std::string text = std::string(70000, '.') + "Orc orc ORC" + std::string(10, '.') + "orc";
+    SendMessage(pane, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    ASSERT_EQ(GetWindowTextLength(pane), static_cast<int>(text.size()));
+
+    char buffer[32] = {};
+    EditTextRange range{70000, 70011, buffer};
+    EXPECT_EQ(SendMessage(pane, EM_EXGETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range)), 11);
+    EXPECT_STREQ(buffer, "Orc orc ORC");
+    range = {70021, 99999, buffer};  // cut to the text
+    EXPECT_EQ(SendMessage(pane, EM_EXGETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range)), 3);
+    EXPECT_STREQ(buffer, "orc");
+    range = {5, 2, buffer};
+    EXPECT_EQ(SendMessage(pane, EM_EXGETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range)), 0);
+    EXPECT_STREQ(buffer, "");
+
+    const std::string tooLong(80000, 'x');
+    struct Case {
+        const char* what;
+        LONG from;
+        const char* wanted;
+        WPARAM flags;
+        LRESULT found;
+    } cases[] = {
+        {"down, any case, from the start", 0, "orc", EDIT_FIND_DOWN, 70000},
+        {"down, matching case", 0, "orc", EDIT_FIND_DOWN | EDIT_FIND_MATCHCASE, 70004},
+        {"down, at the position itself", 70004, "ORC", EDIT_FIND_DOWN, 70004},
+        {"down, past the last", 70022, "orc", EDIT_FIND_DOWN, -1},
+        {"up from the end, any case", 70024, "ORC", 0, 70021},
+        {"up, matching case", 70024, "ORC", EDIT_FIND_MATCHCASE, 70008},
+        {"up, only before the position", 70004, "orc", 0, 70000},
+        {"up from the first", 70000, "orc", 0, -1},
+        {"missing", 0, "troll", EDIT_FIND_DOWN, -1},
+        {"empty", 0, "", EDIT_FIND_DOWN, -1},
+        {"longer than the text", 0, tooLong.c_str(), EDIT_FIND_DOWN, -1},
+    };
+    for (const Case& c : cases) {
+        EditFindText find{c.from, c.wanted};
+        EXPECT_EQ(SendMessage(pane, EM_EXFINDTEXT, c.flags, reinterpret_cast<LPARAM>(&find)),
+                  c.found)
+            << c.what;
+    }
+}
+
 TEST_F(EditControl, LineMessagesCountCrLfPairs) {
     HWND pane = make(PANE_STYLE, 0, 0, 40, 8, "one\r\ntwo\nstill two\r\n");
     struct Case {
