@@ -6,6 +6,7 @@
 #include "script/script_file.h"
 #include "session/receive_path.h"
 #include "session/text_chunk.h"
+#include "shell/command_history.h"
 #include "shell/program_buffers.h"
 #include "shell/program_state.h"
 #include "shell/session_panes.h"
@@ -179,6 +180,7 @@ bool destroy_session(HWND hwndSession) {
         *block = 0;
     }
     session->lineBuffer = session->characterName = session->password = nullptr;
+    free_history(session);
     release_panes(session);
     close_files(session);
     SetWindowLong(hwndSession, 0, 0);

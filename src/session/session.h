@@ -14,6 +14,7 @@ struct TextChunk;
 struct VariableEntry;
 struct TriggerEntry;
 struct ArmedIndex;
+struct CommandHistory;
 
 inline constexpr int HOTKEY_SLOTS = 1024;
 inline constexpr int HOTKEY_LABEL_SIZE = 17;
@@ -98,6 +99,11 @@ struct Session {
     char recordHeld[RECORD_HELD_SIZE];
     short recordHeldLength;
     BYTE recordInWord;
+    // The lines submitted from the input pane (command_history.h), from the first one on.
+    HGLOBAL historyHandle;
+    CommandHistory* history;
+    // Set while the host has turned its echo off: what is typed then is a password.
+    BYTE hostEchoes;
 };
 
 bool create_session(HWND hwndSession);
