@@ -1,12 +1,14 @@
 // The decision order: Ctrl, the output pane's scrolling keys, key-downs with their hotkeys,
 // key-ups, Enter, other characters. Beyond it, fitted in where it changes nothing else: Ctrl+Up
 // and Ctrl+Down step through the command history (Ctrl keys are never hotkeys), and so do Up on
-// the input pane's first line and Down on its last when no hotkey took them. A label or a typed command line can close the session window
+// the input pane's first line and Down on its last when no hotkey took them. A typed line whose
+// first word is an alias runs the alias's label instead of being sent. A label or a typed command line can close the session window
 // from a nested loop (a box, `term`); the session is held across the run, and once it is closing
 // the rest of the key's handling (pendingKey, the focus and selection after Enter) is skipped, so
 // that nothing touches a released record. The key still counts as handled.
 #include "shell/keyboard.h"
 
+#include "script/aliases.h"
 #include "script/interpreter.h"
 #include "session/send_path.h"
 #include "session/session.h"
@@ -111,7 +113,7 @@ void submit_line(Session* session) {
             send_line(session, line, ECHO_ONLY_COMMAND);
         }
         run_command_line(session, line + 1);
-    } else {
+    } else if (!run_alias(session, line)) {
         send_line(session, line, nullptr);
     }
     if (!is_closing(session)) {
