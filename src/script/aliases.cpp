@@ -57,8 +57,7 @@ void drop_alias_line(Session* session) {
 
 bool load_alias(Session* session, const char* key, AliasEntry* alias) {
     lstrcpyn(alias->name, key, ALIAS_NAME_SIZE);
-    GetPrivateProfileString("Aliases", key, "", alias->label, ALIAS_NAME_SIZE,
-                            session->scriptPath);
+    GetPrivateProfileString("Aliases", key, "", alias->label, ALIAS_NAME_SIZE, session->scriptPath);
     return true;
 }
 

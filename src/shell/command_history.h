@@ -13,9 +13,9 @@ inline constexpr int HISTORY_LINES = 500;
 inline constexpr DWORD HISTORY_BYTES = 128 * 1024;
 
 struct CommandHistory {
-    short count;  // lines kept
-    short back;   // 0: the pane shows what is being typed; n: the nth newest line
-    DWORD used;   // bytes of `text` in use
+    short count;                // lines kept
+    short back;                 // 0: the pane shows what is being typed; n: the nth newest line
+    DWORD used;                 // bytes of `text` in use
     DWORD ends[HISTORY_LINES];  // where each line's terminator ends, oldest first
     HGLOBAL draftHandle;        // what was being typed when stepping back began
     char* draft;

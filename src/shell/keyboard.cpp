@@ -1,11 +1,12 @@
 // The decision order: Ctrl, the output pane's scrolling keys, key-downs with their hotkeys,
 // key-ups, Enter, other characters. Beyond it, fitted in where it changes nothing else: Ctrl+Up
-// and Ctrl+Down step through the command history (Ctrl keys are never hotkeys), and so do Up on
-// the input pane's first line and Down on its last when no hotkey took them. A typed line whose
-// first word is an alias runs the alias's label instead of being sent. A label or a typed command line can close the session window
-// from a nested loop (a box, `term`); the session is held across the run, and once it is closing
-// the rest of the key's handling (pendingKey, the focus and selection after Enter) is skipped, so
-// that nothing touches a released record. The key still counts as handled.
+// and Ctrl+Down step through the command history and Ctrl+F opens the find dialog (Ctrl keys are
+// never hotkeys); Up on the input pane's first line and Down on its last step through the history,
+// and F3 finds the next match, when no hotkey took them. A typed line whose first word is an alias
+// runs the alias's label instead of being sent. A label or a typed command line can close the
+// session window from a nested loop (a box, `term`); the session is held across the run, and once
+// it is closing the rest of the key's handling (pendingKey, the focus and selection after Enter) is
+// skipped, so that nothing touches a released record. The key still counts as handled.
 #include "shell/keyboard.h"
 
 #include "script/aliases.h"
@@ -13,10 +14,12 @@
 #include "session/send_path.h"
 #include "session/session.h"
 #include "shell/command_history.h"
+#include "shell/find_dialog.h"
 #include "shell/program_state.h"
 
 namespace {
 
+constexpr WPARAM CTRL_F = 6;
 constexpr WPARAM CTRL_S = 19;
 constexpr WPARAM ENTER = 13;
 constexpr LPARAM EXTENDED_KEY = LPARAM{1} << 24;
@@ -90,6 +93,10 @@ LRESULT key_down(Session* session, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_KEYDOWN && is_up_or_down(wParam) && code < 512) {
         return arrow_at_edge(session, wParam);
     }
+    if (message == WM_KEYDOWN && code == VK_F3) {
+        find_next_in_session(session);
+        return KEY_HANDLED;
+    }
     return KEY_PASS_ON;
 }
 
@@ -131,6 +138,10 @@ LRESULT handle_session_key(Session* session, HWND hwnd, UINT message, WPARAM wPa
     if (is_down(VK_CONTROL)) {
         if (message == WM_CHAR && wParam == CTRL_S) {
             SetFocus(output_focused(session) ? session->hwndInput : session->hwndOutput);
+            return KEY_HANDLED;
+        }
+        if (message == WM_CHAR && wParam == CTRL_F) {
+            find_in_session(session);
             return KEY_HANDLED;
         }
         // With the output pane focused its arrows stay its own, Ctrl or not.

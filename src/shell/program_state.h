@@ -29,6 +29,13 @@ inline constexpr DWORD SMALLEST_SCROLLBACK = 1000;
 inline constexpr DWORD LARGEST_SCROLLBACK = 16000000;
 extern DWORD scrollback;
 
+// The find dialog's last search, for every session window: the text, whether letter case
+// counts, and whether it goes up (towards older text) or down.
+inline constexpr int FIND_TEXT_SIZE = 128;
+extern char findText[FIND_TEXT_SIZE];
+extern BYTE findMatchCase;
+extern BYTE findUp;
+
 // Windows and files of the shell.
 extern HINSTANCE hInstance;
 extern HWND hwndFrame;

@@ -134,9 +134,9 @@ DWORD read_scrollback() {
     if (value == 0) {
         return DEFAULT_SCROLLBACK;
     }
-    return value < SMALLEST_SCROLLBACK   ? SMALLEST_SCROLLBACK
+    return value < SMALLEST_SCROLLBACK  ? SMALLEST_SCROLLBACK
            : value > LARGEST_SCROLLBACK ? LARGEST_SCROLLBACK
-                                         : value;
+                                        : value;
 }
 
 void write_signed_byte(LPCSTR section, LPCSTR key, BYTE value) {

@@ -72,7 +72,8 @@ TEST_F(Aliases, WhatTheLabelSendsIsNotExpandedAgain) {
 }
 
 TEST_F(Aliases, TheLineAndItsArgumentsAreBuiltInsInUpperCaseOnly) {
-    EXPECT_EQ(typed(";note ALIAS_LINE \"|\" ALIAS_ARGS"), "Hero*> ;note ALIAS_LINE \"|\" ALIAS_ARGS\r\nHero!> |\r\n");
+    EXPECT_EQ(typed(";note ALIAS_LINE \"|\" ALIAS_ARGS"),
+              "Hero*> ;note ALIAS_LINE \"|\" ALIAS_ARGS\r\nHero!> |\r\n");
     typed("gt ann hello");
     EXPECT_EQ(typed(";note ALIAS_LINE \"|\" ALIAS_ARGS \"|\" alias_line"),
               "Hero*> ;note ALIAS_LINE \"|\" ALIAS_ARGS \"|\" alias_line\r\n"

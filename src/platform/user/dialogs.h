@@ -17,8 +17,9 @@
 //   Escape           WM_COMMAND with IDCANCEL.
 //   Alt+letter       the control whose label underlines that letter ("&"): a push button is
 //                    pressed, a check box or radio button takes the focus and is clicked, a label
-//                    gives the focus to the control after it, any other control takes the focus. A plain letter does the same when the focused control takes
-//                    no characters (a button).
+//                    gives the focus to the control after it, any other control takes the focus. A
+//                    plain letter does the same when the focused control takes no characters (a
+//                    button).
 // A control that answers WM_GETDLGCODE with DLGC_WANTALLKEYS gets Tab, Enter and Escape itself
 // (a multi-line edit field does for Enter with ES_WANTRETURN); DLGC_WANTTAB gives it Tab.
 //

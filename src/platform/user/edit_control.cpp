@@ -328,8 +328,7 @@ LRESULT find_text(const EditText& text, WPARAM flags, const EditFindText* find) 
 }
 
 // Our 32-bit extensions of the selection, line and limit messages (controls.h).
-LRESULT extended_message(HWND hwnd, EditControl& edit, UINT message, WPARAM wParam,
-                         LPARAM lParam) {
+LRESULT extended_message(HWND hwnd, EditControl& edit, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case EM_EXGETSEL:
             if (auto* range = reinterpret_cast<EditRange*>(lParam)) {
