@@ -294,7 +294,7 @@ bool matches_at(std::string_view bytes, std::size_t at, std::string_view wanted,
     return true;
 }
 
-// EM_EXFINDTEXT: a plain scan from `from`, with a memchr for the first byte when case matters.
+// EM_EXFINDTEXT: the string's own search when case matters, else a plain scan from `from`.
 LRESULT find_text(const EditText& text, WPARAM flags, const EditFindText* find) {
     if (find == nullptr || find->text == nullptr || find->text[0] == '\0') {
         return -1;
@@ -319,8 +319,13 @@ LRESULT find_text(const EditText& text, WPARAM flags, const EditFindText* find) 
         }
         return -1;
     }
-    for (std::size_t at = std::min(from, last + 1); at-- > 0;) {
-        if (matches_at(bytes, at, wanted, matchCase)) {
+    const std::size_t before = std::min(from, last + 1);
+    if (matchCase) {
+        const std::size_t at = before > 0 ? bytes.rfind(wanted, before - 1) : bytes.npos;
+        return at == bytes.npos ? -1 : static_cast<LRESULT>(at);
+    }
+    for (std::size_t at = before; at-- > 0;) {
+        if (matches_at(bytes, at, wanted, false)) {
             return static_cast<LRESULT>(at);
         }
     }
