@@ -39,7 +39,8 @@ class ProgramResources : public ::testing::Test {
 };
 
 TEST_F(ProgramResources, FoundByNameForTheProgramsModuleOnly) {
-    for (const char* name : {"ZIRT_OPEN", "ZIRT_PROMPT", "ZIRT_CANCEL", "zirt_prompt"}) {
+    for (const char* name :
+         {"ZIRT_OPEN", "ZIRT_PROMPT", "ZIRT_CANCEL", "ZIRT_FIND", "zirt_prompt"}) {
         EXPECT_NE(find_dialog_template(program_instance(), name), nullptr) << name;
         EXPECT_EQ(find_dialog_template(0, name), nullptr) << name;
     }
@@ -85,6 +86,30 @@ TEST_F(ProgramResources, MenusHaveTheirWindowListPopupSecondToLast) {
             }
         }
         EXPECT_EQ(echo, 1) << c.menu;
+    }
+}
+
+// The session menu's File popup gains Find right after Close; the frame menu has none.
+TEST_F(ProgramResources, TheSessionFilePopupHasFindAfterClose) {
+    struct Case {
+        const char* menu;
+        std::vector<WORD> ids;
+    } cases[] = {
+        {"ZIRT", {101, 0, 121, 122, 129, 0, 199}},
+        {"ZIRT_SESSION", {101, 103, 104, 0, 121, 122, 129, 0, 199}},
+    };
+    for (const Case& c : cases) {
+        const MenuTemplate* menu = find_menu_template(program_instance(), c.menu);
+        const MenuItemTemplate& file = menu->items.front();
+        EXPECT_STREQ(file.text, "&File");
+        std::vector<WORD> ids;
+        for (const MenuItemTemplate& item : file.items) {
+            ids.push_back(item.id);
+            if (item.id == 104) {
+                EXPECT_STREQ(item.text, "&Find...\tCtrl+F");
+            }
+        }
+        EXPECT_EQ(ids, c.ids) << c.menu;
     }
 }
 
