@@ -1,7 +1,7 @@
 // The receive path end to end: a loopback host floods a session with 80-byte lines, which go
 // through FD_READ, recv, the receive queue, the line splitting with its pumps, the display queue,
 // the output pane and both logs. No trigger is armed. CR LF hosts get one pane append per chunk;
-// bare-LF hosts one per line.
+// bare-LF hosts one per line. The scrollback is the default unless a case says otherwise.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <stdlib.h>
@@ -17,7 +17,6 @@
 
 #include "platform/api.h"
 #include "platform/display/headless_backend.h"
-#include "script/script_file.h"
 #include "session/receive_path.h"
 #include "session/session.h"
 #include "shell/program_buffers.h"
@@ -57,6 +56,13 @@ struct Program {
         WSADATA data{};
         WSAStartup(0x0101, &data);
         zirt::testing::register_test_session_class();
+        resolvedAddress = inet_addr("127.0.0.1");
+        // The host's close ends a session with a box; the person closes it.
+        screen.set_idle_handler([](zirt::display::HeadlessBackend& backend) {
+            if (FindWindow("#32770", "Session End") != 0) {
+                backend.push_key({VK_RETURN, false, 0, "\r"});
+            }
+        });
         std::string pattern = (std::filesystem::temp_directory_path() / "zirt-bench-XXXXXX");
         folder = mkdtemp(pattern.data());
     }
@@ -89,28 +95,21 @@ std::string write_trigger_script(const std::string& folder) {
     return path;
 }
 
-void run_stream(benchmark::State& state, const char* ending, bool triggers = false) {
+void run_stream(benchmark::State& state, const char* ending, bool triggers = false,
+                DWORD keep = DEFAULT_SCROLLBACK) {
     Program program;
+    scrollback = keep;
     const std::string stream = stream_of_lines(ending);
     LoopbackListener listener;
+    requestPortNumber = listener.port();
+    std::strcpy(requestScript, triggers ? write_trigger_script(program.folder).c_str() : "");
     for (auto _ : state) {
+        // Creation connects the session and loads its script.
         HWND window = CreateWindow(zirt::testing::TEST_SESSION_CLASS, "Hero", WS_POPUP | WS_VISIBLE,
                                    0, 0, 80 * 9, 24 * 16, 0, 0, hInstance, nullptr);
         Session* session = session_from_window(window);
-        if (triggers) {
-            std::strcpy(requestScript, write_trigger_script(program.folder).c_str());
-            load_script_file(session);
-        }
         session->logFile = _lcreat((program.folder + "/session.log").c_str(), 0);
         globalLogFile = _lcreat((program.folder + "/all.log").c_str(), 0);
-        SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(listener.port());
-        to.sin_addr.s_addr = inet_addr("127.0.0.1");
-        connect(s, reinterpret_cast<const sockaddr*>(&to), sizeof to);
-        WSAAsyncSelect(s, window, SOCKET_NOTIFICATION, FD_READ | FD_CLOSE);
-        session->socket = static_cast<short>(s);
         LoopbackPeer host;
         do {
             host = listener.accept();
@@ -140,13 +139,16 @@ void run_stream(benchmark::State& state, const char* ending, bool triggers = fal
     state.counters["lines/s"] = benchmark::Counter(static_cast<double>(lines),
                                                    benchmark::Counter::kIsIterationInvariantRate);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.size()));
+    scrollback = DEFAULT_SCROLLBACK;
 }
 
-// What an idle session costs in memory: the heap in use before and after ten sessions are made,
-// with nothing queued, divided by ten (the output pane's 64768-byte block included).
+// What an idle session costs in memory: the heap in use before and after ten connected sessions
+// are made, with nothing queued, divided by ten (the output pane's 64768-byte block included).
 void BM_IdleSessionMemory(benchmark::State& state) {
     Program program;
     constexpr int SESSIONS = 10;
+    LoopbackListener listener(SESSIONS);  // room for every connection, none accepted
+    requestPortNumber = listener.port();
     for (auto _ : state) {
         size_t before = mallinfo2().uordblks;
         HWND windows[SESSIONS] = {};
@@ -177,6 +179,18 @@ void BM_BareLfHostStream(benchmark::State& state) {
     run_stream(state, "\n");
 }
 BENCHMARK(BM_BareLfHostStream)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The largest scrollback: the pane grows to 16 M characters and is trimmed to half of it once in
+// the 20 MB stream. Against the figures above at the default of 20000: within 20 %.
+void BM_CrLfHostStreamScrollback16M(benchmark::State& state) {
+    run_stream(state, "\r\n", false, LARGEST_SCROLLBACK);
+}
+BENCHMARK(BM_CrLfHostStreamScrollback16M)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_BareLfHostStreamScrollback16M(benchmark::State& state) {
+    run_stream(state, "\n", false, LARGEST_SCROLLBACK);
+}
+BENCHMARK(BM_BareLfHostStreamScrollback16M)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

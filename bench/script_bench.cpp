@@ -13,7 +13,6 @@
 #include "platform/api.h"
 #include "platform/display/headless_backend.h"
 #include "script/interpreter.h"
-#include "script/script_file.h"
 #include "script/triggers.h"
 #include "session/session.h"
 #include "shell/program_buffers.h"
@@ -43,10 +42,10 @@ struct Program {
         std::string path = folder + "/hero.zrt";
         write_script(path, triggers);
         std::strcpy(requestScript, path.c_str());
+        debugMode = 1;  // creation loads the script and makes no connection
         window = CreateWindow(zirt::testing::TEST_SESSION_CLASS, "Hero", WS_POPUP | WS_VISIBLE, 0,
                               0, 80 * 9, 24 * 16, 0, 0, hInstance, nullptr);
         session = session_from_window(window);
-        load_script_file(session);
         for (int i = 0; i < triggers; ++i) {
             run_command_line(session, ("trigger t" + std::to_string(i) + " eat").c_str());
         }

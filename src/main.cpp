@@ -6,14 +6,15 @@
 
 #include "platform/display/backend.h"
 #include "platform/kernel/instances.h"
+#include "platform/kernel/process_signals.h"
 #include "platform/kernel/settings_path.h"
 #include "platform/kernel/single_copy.h"
 #include "platform/terminal/terminal_backend.h"
+#include "platform/user/end_signals.h"
 #include "platform/user/windows.h"
 #include "shell/about_box.h"
 #include "shell/argument_list.h"
 #include "shell/startup.h"
-
 
 namespace {
 
@@ -41,7 +42,9 @@ void print_usage() {
         "  --help        show this text\n"
         "  --version     show the version\n"
         "\n"
-        "Settings: %s\n",
+        "Settings: %s\n"
+        "\n"
+        "See zirt(1) for the keys, the files and the script language.\n",
         zirt::platform::resolve_profile_path("ZIRT.INI").c_str());
 }
 
@@ -80,5 +83,10 @@ int main(int argc, char** argv) {
     argumentCount = argc;
     arguments = argv;
     std::string commandLine = join_arguments(argc, argv);
-    return run(commandLine);
+    int exitCode = run(commandLine);
+    // Ended in order on a signal, with the terminal back: whoever started us learns of the signal.
+    if (int number = zirt::platform::loop_end_signal(); number != 0) {
+        zirt::platform::end_as_signalled(number);
+    }
+    return exitCode;
 }

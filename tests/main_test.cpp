@@ -1,10 +1,15 @@
 // The executable itself, started as a user starts it.
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -62,7 +67,7 @@ TEST(Program, VersionAndHelpAnswerAndEnd) {
     Outcome help = run_program({"--help", "mud.example.org", "4000"});
     EXPECT_EQ(help.exitCode, 0);
     for (const char* part : {"-A=", "-N=", "-S=", "-C=", "-P=", "-D",
-                             "address [port [script [character [password]]]]"}) {
+                             "address [port [script [character [password]]]]", "zirt(1)"}) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part << " in\n" << help.out;
     }
     EXPECT_NE(help.out.find(settings_folder() + "/ZIRT.INI"), std::string::npos) << help.out;
@@ -79,6 +84,82 @@ TEST(Program, SecondCopyIsRefusedWhateverItsCommandLine) {
     }
     zirt::platform::release_single_copy_lock();
     EXPECT_FALSE(std::filesystem::exists(settings_folder() + "/ZIRT.INI"));
+}
+
+struct TerminalRun {
+    int status = -1;
+    std::string output;  // up to the end, or up to the hang-up
+};
+
+// Runs the program in a pseudo-terminal of its own until it has drawn `mark`, then ends its
+// terminal's session: with `number` sent to it, or, for SIGHUP, by closing the terminal as a
+// closed window or ssh connection does (the kernel then sends SIGHUP).
+TerminalRun run_in_terminal_until(const std::string& mark, int number) {
+    TerminalRun run;
+    int master = -1;
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = 80;
+    const pid_t child = forkpty(&master, nullptr, nullptr, &size);
+    if (child == 0) {
+        setenv("TERM", "xterm-256color", 1);
+        execl(ZIRT_EXECUTABLE, ZIRT_EXECUTABLE, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (child < 0) {
+        return run;
+    }
+    bool ended = false;
+    char buffer[4096];
+    for (;;) {
+        pollfd ready{master, POLLIN, 0};
+        if (poll(&ready, 1, 10000) <= 0) {
+            kill(child, SIGKILL);  // only a failing test waits this long
+            break;
+        }
+        const ssize_t got = read(master, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        run.output.append(buffer, static_cast<size_t>(got));
+        if (!ended && run.output.find(mark) != std::string::npos) {
+            ended = true;
+            if (number != SIGHUP) {
+                kill(child, number);
+                continue;
+            }
+            close(master);
+            master = -1;
+            break;
+        }
+    }
+    if (master >= 0) {
+        close(master);
+    }
+    waitpid(child, &run.status, 0);
+    return run;
+}
+
+// Ended by a signal while the About box of a first run is up, the program still saves its
+// settings and puts the terminal back, and dies of that signal for whoever started it.
+TEST(Program, AnEndSignalEndsTheProgramInOrder) {
+    for (const int number : {SIGTERM, SIGHUP}) {
+        std::filesystem::remove_all(settings_folder());
+        TerminalRun run = run_in_terminal_until("0.1k", number);
+        EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == number)
+            << strsignal(number) << ": status " << run.status;
+        const std::string settings = read_file(settings_folder() + "/ZIRT.INI");
+        EXPECT_NE(settings.find("\nmaximize="), std::string::npos) << settings;
+        if (number != SIGHUP) {
+            const size_t shown = run.output.find("0.1k");
+            for (const char* mode : {"\x1b[?1000l", "\x1b[?2004l", "\x1b[?1049l"}) {
+                EXPECT_NE(run.output.find(mode, shown), std::string::npos) << strsignal(number);
+            }
+        }
+    }
 }
 
 }  // namespace

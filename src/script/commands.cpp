@@ -189,18 +189,13 @@ bool set_command(Session* session, char** cursor) {
 
 bool setword_command(Session* session, char** cursor) {
     const char* name = evaluate_token(session, cursor, true);
-    // The text is held in a 128-byte buffer while the word is picked: longer texts are cut.
-    char text[128] = {};
-    const char* value = evaluate_token(session, cursor, false);
-    if (value != nullptr) {
-        std::strncpy(text, value, sizeof text - 1);
-    }
+    // The whole text is kept, however long: a word far into a long received line is found too.
+    Value text = next_value(session, cursor);
     long number = parse_number(evaluate_token(session, cursor, false));
     if (is_closing(session)) {
         return true;
     }
-    set_word(session, name != nullptr ? name : "", value != nullptr ? text : nullptr,
-             static_cast<short>(number));
+    set_word(session, name != nullptr ? name : "", text.get(), static_cast<short>(number));
     return false;
 }
 
@@ -255,9 +250,10 @@ bool xlat_command(Session* session, char** cursor) {
         return true;
     }
     bool ignoreCase = caseFlag.present && caseFlag.text[0] == '0';
-    std::strcpy(workBuffer, variable->value);
+    // The result is made apart and stored at the end, so the value itself is the source: a copy
+    // into the work buffer could not hold the longest value (32766 characters) whole.
     std::string result;
-    for (const char* source = workBuffer; *source != '\0';) {
+    for (const char* source = variable->value; *source != '\0';) {
         if (compare_text(source, from.text.c_str(), 0, static_cast<int>(from.text.size()),
                          ignoreCase)) {
             result += to.text;

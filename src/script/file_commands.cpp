@@ -15,8 +15,8 @@ namespace {
 constexpr DWORD SEND_BUFFER_SIZE = 32767;
 constexpr UINT SEND_BLOCK_SIZE = 1024;
 
-// Compared in its fully qualified form, so that no spelling of the path ("./", "..") gets past the
-// check, and without regard to letter case, as file names in scripts are.
+// The name is compared in its fully qualified form, so that no spelling of the path ("./", "..")
+// gets past the check, and without regard to letter case, as file names in scripts are.
 bool names_record_file(const Session* session, const char* path) {
     if (session->recordFile == 0) {
         return false;
@@ -25,6 +25,12 @@ bool names_record_file(const Session* session, const char* path) {
     parsed.cBytes = sizeof parsed;
     const char* qualified = OpenFile(path, &parsed, OF_PARSE) == 0 ? parsed.szPathName : path;
     return strcasecmp(qualified, session->recordFileName) == 0;
+}
+
+// A link (symbolic or hard) to the record file has a name of its own but is the same file: sending
+// it would read what the sending appends to it, without end.
+bool is_record_file(const Session* session, HFILE file) {
+    return session->recordFile != 0 && zirt::platform::same_dos_file(file, session->recordFile);
 }
 
 void close_file(HFILE* file) {
@@ -64,6 +70,11 @@ void send_file(Session* session, const char* path) {
         show_warning("Send File", "Could not open file");
         return;
     }
+    if (is_record_file(session, file)) {
+        _lclose(file);
+        show_warning("Send File", "Close record file first");
+        return;
+    }
     HGLOBAL handle = 0;
     char* buffer = new_global_block(&handle, SEND_BUFFER_SIZE);
     if (buffer == nullptr) {
@@ -78,6 +89,7 @@ void send_file(Session* session, const char* path) {
         buffer[count] = '\0';
         send_line(session, buffer, path);
     }
+    end_sent_file(session);
     free_global_block(handle);
     _lclose(file);
 }

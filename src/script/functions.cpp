@@ -70,12 +70,13 @@ const char* findstr(Session* session, char** cursor) {
 }
 
 // The question box runs a modal loop in which other scripts may use the text buffer: it is saved
-// and put back around the box.
+// and put back around the box. A session closed meanwhile (in an earlier box of the same command,
+// say) asks nothing more: the answer is No.
 const char* yesno(Session* session, char** cursor) {
     char saved[TEXT_BUFFER_SIZE];
     std::memcpy(saved, textBuffer, TEXT_BUFFER_SIZE);
     bool yes = false;
-    if (join_values(session, cursor)) {
+    if (join_values(session, cursor) && !is_closing(session)) {
         hold_session(session);
         yes = MessageBox(0, textBuffer, session->characterName, MB_YESNO | MB_TASKMODAL) == IDYES;
         release_session(session);

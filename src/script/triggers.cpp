@@ -101,13 +101,21 @@ void arm_trigger(Session* session, const char* name, int seconds, const char* la
                  TRIGGER_NAME_SIZE - 1);
     session->timeoutLabel[TRIGGER_NAME_SIZE - 1] = '\0';
     set_expiry(session, trigger, expiry_for(seconds, labelled));
-    if (timeoutLabel != nullptr) {
-        // The period is not cut to 16 bits, so a time-out of more than 65 s ends when the
-        // trigger's expiry does.
-        UINT period = seconds > 0 ? static_cast<UINT>(seconds) * 1000 : 0;
-        session->timerId = static_cast<short>(
-            SetTimer(session->hwndSession, TIMEOUT_TIMER_ID, period, session->timerProc));
+    if (timeoutLabel == nullptr) {
+        return;
     }
+    if (seconds == -1) {
+        // -1 arms the trigger without a limit, so there is nothing to time out and no time-out
+        // label runs. A time-out that was running is replaced, as by any wait with a time-out
+        // label: here by none.
+        stop_timeout(session);
+        return;
+    }
+    // The period is not cut to 16 bits, so a time-out of more than 65 s ends when the trigger's
+    // expiry does.
+    UINT period = seconds > 0 ? static_cast<UINT>(seconds) * 1000 : 0;
+    session->timerId = static_cast<short>(
+        SetTimer(session->hwndSession, TIMEOUT_TIMER_ID, period, session->timerProc));
 }
 
 bool match_triggers(Session* session, char* line) {

@@ -1,6 +1,7 @@
 #include "session/send_path.h"
 
 #include <cstring>
+#include <string>
 
 #include "session/session.h"
 #include "session/text_chunk.h"
@@ -17,36 +18,61 @@ size_t password_length(const Session* session) {
     return session->password != nullptr ? std::strlen(session->password) : 0;
 }
 
-// Every occurrence of the password in `text` becomes as many asterisks, in place.
-void mask_in_place(char* text, const Session* session) {
-    size_t length = password_length(session);
-    if (length == 0) {
-        return;
-    }
-    for (char* at = std::strstr(text, session->password); at != nullptr;
-         at = std::strstr(at + length, session->password)) {
-        std::memset(at, '*', length);
-    }
+bool ends_word(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-// The record file gets the sent bytes with the password masked, so that the secret is never
-// stored in a file; `text` itself is left as it is.
-void write_record(Session* session, const char* text, size_t count) {
+// A copy of `text` with every occurrence of the password made as many asterisks.
+std::string masked(const char* text, const Session* session) {
+    std::string copy = text;
     size_t length = password_length(session);
-    size_t written = 0;
-    for (size_t at = 0; length > 0 && at + length <= count;) {
-        if (std::memcmp(text + at, session->password, length) != 0) {
-            ++at;
+    for (size_t at = length > 0 ? copy.find(session->password) : std::string::npos;
+         at != std::string::npos; at = copy.find(session->password, at + length)) {
+        copy.replace(at, length, length, '*');
+    }
+    return copy;
+}
+
+// The record file gets the sent bytes with the password as asterisks where it stands as a whole
+// word (between blanks or line ends, or the start or end of what was sent), so that the secret
+// is never stored in a file; every other byte is written as the host got it. A file is sent in
+// blocks: what ends a block and may still be the password is held back until the next block (or
+// the end of the file, `ends`) shows how the word goes on.
+void write_record(Session* session, const char* text, size_t count, bool ends) {
+    const char* password = session->password != nullptr ? session->password : "";
+    size_t length = std::strlen(password);
+    std::string data(session->recordHeld, static_cast<size_t>(session->recordHeldLength));
+    data.append(text, count);
+    session->recordHeldLength = 0;
+    std::string out;
+    out.reserve(data.size());
+    size_t n = data.size();
+    for (size_t i = 0; i < n;) {
+        bool wordStart = i == 0 ? session->recordInWord == 0 : ends_word(data[i - 1]);
+        size_t left = n - i;
+        if (wordStart && length > 0 && left >= length &&
+            std::memcmp(data.data() + i, password, length) == 0 &&
+            (left == length ? ends : ends_word(data[i + length]))) {
+            out.append(length, '*');
+            i += length;
             continue;
         }
-        _lwrite(session->recordFile, text + written, static_cast<UINT>(at - written));
-        for (size_t i = 0; i < length; ++i) {
-            _lwrite(session->recordFile, "*", 1);
+        if (wordStart && length > 0 && !ends && left <= length && left < RECORD_HELD_SIZE &&
+            std::memcmp(data.data() + i, password, left) == 0) {
+            std::memcpy(session->recordHeld, data.data() + i, left);
+            session->recordHeldLength = static_cast<short>(left);
+            n = i;
+            break;
         }
-        at += length;
-        written = at;
+        out += data[i++];
     }
-    _lwrite(session->recordFile, text + written, static_cast<UINT>(count - written));
+    // Held bytes start a word; after the end of a line or file the next byte does too.
+    bool inWord = false;
+    if (session->recordHeldLength == 0 && !ends) {
+        inWord = n > 0 ? !ends_word(data[n - 1]) : session->recordInWord != 0;
+    }
+    session->recordInWord = inWord ? 1 : 0;
+    _lwrite(session->recordFile, out.data(), static_cast<UINT>(out.size()));
 }
 
 void clear_output(Session* session) {
@@ -56,27 +82,30 @@ void clear_output(Session* session) {
     }
 }
 
-void send_text(Session* session, const char* text) {
+// `ends`: the text ends what is sent in one piece (a line, not a block of a file).
+void send_text(Session* session, const char* text, bool ends) {
     size_t count = std::strlen(text);
     if (session->socket != -1) {
         send(static_cast<SOCKET>(session->socket), text, static_cast<int>(count), 0);
     }
     if (session->recordFile != 0) {
-        write_record(session, text, count);
+        write_record(session, text, count, ends);
     }
 }
 
-// The echo line is made in the scratch buffer and copied into display chunks at once; the mask
-// covers the text part only, after the character name.
+// The echo line is made in the scratch buffer and copied into display chunks at once. The mask
+// covers the text part only (the line, command or notice; the file name of a send notice), never
+// the character name, the markers, the prefix, "send" or the line ends.
 void echo(Session* session, const char* text, const char* how) {
+    bool file = how != nullptr && !echo_only(how);
+    std::string part = masked(file ? how : text, session);
+    const char* name = session->characterName;
     const char* format = how == nullptr             ? "%s>> %s\r\n"
                          : how == ECHO_ONLY_COMMAND ? "%s*> %s\r\n"
-                         : how == ECHO_ONLY_NOTICE  ? "%s!> %s\r\n"
-                                                    : "\r\n%s*> %ssend %s\r\n\r\n";
-    const char* second = how == nullptr || echo_only(how) ? text : cmd_prefix;
-    auto* line = const_cast<char*>(format_message(format, session->characterName, second, how));
-    size_t name = std::strlen(session->characterName) + (echo_only(how) || how == nullptr ? 0 : 2);
-    mask_in_place(line + name, session);
+                                                    : "%s!> %s\r\n";
+    const char* line =
+        file ? format_message("\r\n%s*> %ssend %s\r\n\r\n", name, cmd_prefix, part.c_str())
+             : format_message(format, name, part.c_str());
     display_text(session, line, false);
 }
 
@@ -90,11 +119,19 @@ void send_line(Session* session, const char* text, const char* how) {
         return;
     }
     if (how == nullptr) {
-        send_text(session, format_message("%s\r\n", text));
+        send_text(session, format_message("%s\r\n", text), true);
     } else if (!echo_only(how)) {
-        send_text(session, text);
+        send_text(session, text, false);
     }
     if (echo_sends != 0) {
         echo(session, text, how);
     }
+}
+
+void end_sent_file(Session* session) {
+    if (session->recordFile != 0) {
+        write_record(session, "", 0, true);
+    }
+    session->recordHeldLength = 0;
+    session->recordInWord = 0;
 }

@@ -14,5 +14,10 @@ inline const char* const ECHO_ONLY_NOTICE = reinterpret_cast<const char*>(~std::
 // ECHO_ONLY_COMMAND / ECHO_ONLY_NOTICE: only echoed, as "<name>*> <text>" / "<name>!> <text>".
 // how a file name: sends text exactly, echoed as "<name>*> <prefix>send <file>" between empty
 // lines. Echoes are shown (and logged) only with echo_sends on; the session's password is shown
-// as asterisks in them, and written as asterisks to the record file.
+// as asterisks in their text part, and written as asterisks to the record file where it stands
+// as a whole word.
 void send_line(Session* session, const char* text, const char* how);
+
+// After the last block of a file: the record file gets what the password masking held back of
+// the end of the block (it could have been the start of the password, cut by the block's end).
+void end_sent_file(Session* session);

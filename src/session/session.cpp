@@ -2,8 +2,11 @@
 
 #include <cstring>
 
+#include "connection/connecting.h"
 #include "script/script_file.h"
+#include "session/receive_path.h"
 #include "session/text_chunk.h"
+#include "shell/command_history.h"
 #include "shell/program_buffers.h"
 #include "shell/program_state.h"
 #include "shell/session_panes.h"
@@ -32,6 +35,11 @@ void create_panes(Session* session) {
                                       OUTPUT_PANE_ID, session->editHeap);
     session->hwndInput = create_pane(session->hwndSession, 5, 3 * quarter, width, quarter - 5,
                                      INPUT_PANE_ID, hInstance);
+    // A scrollback setting past what the pane's block holds raises the pane's limit.
+    DWORD capacity = output_pane_capacity(session);
+    if (capacity > GlobalSize(session->editHeap)) {
+        SendMessage(session->hwndOutput, EM_EXLIMITTEXT, 0, static_cast<LPARAM>(capacity));
+    }
 }
 
 void subclass_panes(Session* session) {
@@ -104,8 +112,9 @@ void close_files(Session* session) {
 
 }  // namespace
 
-// The first half: the record, the panes and the per-session buffers. Connecting the session (the
-// socket, the wait and the script file) follows in the connection code.
+// The record, the panes and the per-session buffers; then the connection code connects the
+// session (the socket, the wait and the script file). Nothing reads the record after that: it may
+// have been released while the connect wait ran.
 bool create_session(HWND hwndSession) {
     HGLOBAL self = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(Session));
     auto* session = static_cast<Session*>(GlobalLock(self));
@@ -142,7 +151,7 @@ bool create_session(HWND hwndSession) {
     if (session->lineBuffer == nullptr) {
         return insufficient_memory();
     }
-    return true;
+    return connect_session(session);
 }
 
 bool destroy_session(HWND hwndSession) {
@@ -171,6 +180,7 @@ bool destroy_session(HWND hwndSession) {
         *block = 0;
     }
     session->lineBuffer = session->characterName = session->password = nullptr;
+    free_history(session);
     release_panes(session);
     close_files(session);
     SetWindowLong(hwndSession, 0, 0);

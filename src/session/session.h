@@ -14,6 +14,8 @@ struct TextChunk;
 struct VariableEntry;
 struct TriggerEntry;
 struct ArmedIndex;
+struct CommandHistory;
+struct AliasEntry;
 
 inline constexpr int HOTKEY_SLOTS = 1024;
 inline constexpr int HOTKEY_LABEL_SIZE = 17;
@@ -36,6 +38,7 @@ inline constexpr int OUTPUT_PANE_ID = 220;
 inline constexpr int INPUT_PANE_ID = 210;
 inline constexpr DWORD EDIT_HEAP_SIZE = 64768;
 inline constexpr DWORD LINE_BUFFER_SIZE = 32767;
+inline constexpr int RECORD_HELD_SIZE = 128;  // a password has at most 127 characters
 
 struct Session {
     BYTE status;
@@ -81,14 +84,35 @@ struct Session {
     // Not part of the session's data proper: the prefilter of the armed triggers (with the
     // script data), the count of holds (see the top of this file), whether destroy_session has
     // run while they were held, whether an FD_READ found the receive queue full (reading then
-    // resumes once the drain has made room), and whether the last received chunk ended with CR
-    // (so that an LF starting the next one completes a CR LF).
+    // resumes once the drain has made room), whether an FD_CLOSE came while the receive drain was
+    // working (the close is handled once the drain has ended), and whether the last received
+    // chunk ended with CR (so that an LF starting the next one completes a CR LF). Then the record
+    // file's password masking (send_path.cpp): the end of a sent block that may be the start of
+    // the password, held back until the next block, and whether the last byte written was inside
+    // a word.
     HGLOBAL armedIndexHandle;
     ArmedIndex* armedIndex;
     short holds;
     BYTE released;
     BYTE readDeferred;
+    BYTE closeDeferred;
     BYTE lastChunkEndedWithCr;
+    char recordHeld[RECORD_HELD_SIZE];
+    short recordHeldLength;
+    BYTE recordInWord;
+    // The lines submitted from the input pane (command_history.h), from the first one on.
+    HGLOBAL historyHandle;
+    CommandHistory* history;
+    // The script file's aliases (aliases.h), and the typed line that ran the last one, with
+    // the text after its first word, for ALIAS_LINE and ALIAS_ARGS.
+    HGLOBAL aliasesHandle;
+    AliasEntry* aliases;
+    short aliasCount;
+    HGLOBAL aliasLineHandle;
+    char* aliasLine;
+    char* aliasArgs;
+    // Set while the host has turned its echo off: what is typed then is a password.
+    BYTE hostEchoes;
 };
 
 bool create_session(HWND hwndSession);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "connection/connecting.h"
 #include "session/receive_path.h"
 #include "session/session.h"
 
@@ -113,11 +114,14 @@ void drain_receive_queue(Session* session) {
     }
     session->mode &= static_cast<BYTE>(~MODE_RECEIVE_DRAIN);
     resume_reading(session);
+    resume_closing(session);
     release_session(session);
 }
 
 // A text longer than a chunk is spread over as many chunks as it needs, in order; the CR LF goes
-// with the last piece, or on its own when that piece is full. An empty text is not queued.
+// with the last piece, or on its own when that piece is full. An empty text is not queued. When a
+// piece cannot get a chunk, the rest of the text is dropped; the pieces queued before it are
+// shown all the same.
 void display_text(Session* session, const char* text, bool addCrLf) {
     const char* tail = addCrLf ? "\r\n" : "";
     size_t rest = std::strlen(text) + std::strlen(tail);
@@ -130,7 +134,7 @@ void display_text(Session* session, const char* text, bool addCrLf) {
         bool last = rest <= MOST;
         size_t piece = last ? textLeft : std::min(textLeft, MOST);
         if (!queue_display_piece(session, text, static_cast<int>(piece), last ? tail : "")) {
-            return;
+            break;
         }
         text += piece;
         rest -= piece + (last ? std::strlen(tail) : 0);

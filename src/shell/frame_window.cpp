@@ -4,6 +4,7 @@
 #include "shell/frame_window.h"
 
 #include "connection/log_files.h"
+#include "connection/open_dialog.h"
 #include "shell/about_box.h"
 #include "shell/program_buffers.h"
 #include "shell/program_state.h"
@@ -84,6 +85,16 @@ HWND active_session() {
     return static_cast<HWND>(SendMessage(hwndMDIClient, WM_MDIGETACTIVE, 0, 0));
 }
 
+// Refused while an Open is under way: it can be chosen again from the connect wait's loop.
+void open_command() {
+    if (openInProgress) {
+        return;
+    }
+    openInProgress = 1;
+    open_dialog();
+    openInProgress = 0;
+}
+
 void close_command() {
     HWND active = active_session();
     if (active != 0 && SendMessage(active, WM_QUERYENDSESSION, 0, 0) != 0) {
@@ -145,6 +156,9 @@ LRESULT frame_window_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 void frame_command(HWND hwnd, WPARAM id, LPARAM lParam) {
     switch (id) {
+        case CMD_OPEN:
+            open_command();
+            break;
         case CMD_CLOSE:
             close_command();
             break;

@@ -9,6 +9,11 @@ BYTE sessionMaximize = 0;
 POINT promptPlacement = {0, 0};
 LOGFONT sendFontSpec = {};
 HANDLE sendFont = 0;
+DWORD scrollback = DEFAULT_SCROLLBACK;
+
+char findText[FIND_TEXT_SIZE] = {};
+BYTE findMatchCase = 0;
+BYTE findUp = 1;
 
 HINSTANCE hInstance = 0;
 HWND hwndFrame = 0;
@@ -24,6 +29,8 @@ HFILE globalLogFile = 0;
 HWND cancelDialog = 0;
 BYTE openInProgress = 0;
 
+DWORD resolvedAddress = 0;
+WORD requestPortNumber = 0;
 BYTE newCharacter = 0;
 BYTE debugMode = 0;
 BYTE autoOpen = 0;

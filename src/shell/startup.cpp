@@ -1,9 +1,11 @@
 // Start-up runs once, strictly in order; a step that fails releases what the earlier ones made,
-// shows its "Init" box and ends the program with 0. Settings are saved only on the normal end.
+// shows its "Init" box and ends the program with 0. Settings are saved only on the normal end,
+// which SIGHUP, SIGTERM and SIGINT also take (the loop ends as on WM_QUIT).
 #include "shell/startup.h"
 
 #include <cstring>
 
+#include "platform/user/end_signals.h"
 #include "resources/program_resources.h"
 #include "shell/command_line.h"
 #include "shell/frame_window.h"
@@ -174,10 +176,13 @@ void end_program() {
 int zirt_main(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine, int showCommand,
               CommandLineParsed parsed) {
     (void)showCommand;
-    if (!start_program(instance, previousInstance, commandLine, parsed)) {
-        return 0;
+    // From the start, so that a signal while the About box is up ends the program in order too.
+    zirt::platform::end_loop_on_signals();
+    int exitCode = 0;
+    if (start_program(instance, previousInstance, commandLine, parsed)) {
+        exitCode = run_main_loop();
+        end_program();
     }
-    int exitCode = run_main_loop();
-    end_program();
+    zirt::platform::stop_ending_loop_on_signals();
     return exitCode;
 }

@@ -10,8 +10,10 @@ using CommandLineParsed = void (*)(LPCSTR commandLine);
 
 // Runs the program: start-up, the main loop until WM_QUIT, then the settings are saved and
 // everything is released. Returns the exit code, 0 also after a failed start-up (its "Init" box
-// has been shown). With a previous instance the running copy's frame is brought to the front and
-// nothing else happens. The show command is not used: the frame opens as the settings say.
+// has been shown). SIGHUP, SIGTERM or SIGINT during the loop end it the same way, with 128 + the
+// signal's number (zirt::platform::loop_end_signal() then names the signal). With a previous
+// instance the running copy's frame is brought to the front and nothing else happens. The show
+// command is not used: the frame opens as the settings say.
 int zirt_main(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine, int showCommand,
               CommandLineParsed parsed = nullptr);
 

@@ -128,6 +128,29 @@ TEST_F(FileCommands, RecordFileIsRefusedHoweverItIsNamed) {
     EXPECT_EQ(newly_sent(), "hi\r\n");
 }
 
+// A link has a name of its own but is the record file: sending it would read what it appends.
+TEST_F(FileCommands, ALinkToTheRecordFileIsRefusedToo) {
+    record_command(session, "out.txt");
+    send_line(session, "hi", nullptr);
+    newly_sent();
+    std::filesystem::create_symlink(full("out.txt"), "soft.txt");
+    std::filesystem::create_hard_link(full("out.txt"), "hard.txt");
+    unsigned files = zirt::platform::open_dos_files();
+    for (const char* name : {"soft.txt", "hard.txt"}) {
+        answers.then(note_screen_then(VK_RETURN));
+        clear_output();
+        send_file(session, full(name).c_str());
+        EXPECT_TRUE(seen_text("Close record file first")) << name;
+        EXPECT_EQ(newly_sent(), "") << name;
+        EXPECT_EQ(harness.output_text(), "") << name;
+        EXPECT_EQ(zirt::platform::open_dos_files(), files) << name;
+    }
+    record_command(session, nullptr);
+    EXPECT_EQ(read_file("out.txt"), "hi\r\n");
+    send_file(session, full("hard.txt").c_str());  // no longer recording: a file like any other
+    EXPECT_EQ(newly_sent(), "hi\r\n");
+}
+
 // The record file gets what the host gets: lines with CR LF and file blocks, but no notices.
 TEST_F(FileCommands, RecordingKeepsExactlyWhatIsSent) {
     write_file("block.txt", "one\ntwo");

@@ -250,6 +250,22 @@ TEST(Interpreter, ASessionClosedWhileABoxIsOpenIsNotTouchedAfterIt) {
     EXPECT_EQ(script.harness().host_received(), "");
 }
 
+// The session is closed while the first question is open: the command stops there and the
+// second question is never asked (a box with no step left for it would fail the test).
+TEST(Interpreter, NoFurtherQuestionForASessionClosedInAnEarlierBox) {
+    ScriptSession script(SCRIPT);
+    int boxes = 0;
+    ModalAnswers answers(script.user());
+    answers.then([&](TestUser& user) {
+        ++boxes;
+        DestroyWindow(script.harness().window());
+        user.queue_press('Y');
+    });
+    EXPECT_TRUE(script.run("say yesno(\"first?\") yesno(\"second?\"); say after"));
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(script.harness().host_received(), "");
+}
+
 TEST(Interpreter, PromptAsksForAValueAndCancelEndsTheScript) {
     ScriptSession script(SCRIPT);
     std::string screen;
@@ -329,6 +345,33 @@ TEST(Interpreter, LongValuesReachCommandsWhole) {
                                      .append(longText + "tail")
                                      .substr(0, 1023) +
                                  "\r\n");
+}
+
+// Values of every length reach setword whole, and the longest value there can be (32766
+// characters, more than the work buffer holds) is translated whole by xlat; AddressSanitizer
+// watches every copy on the way.
+TEST(Interpreter, SetwordAndXlatWorkOnWholeLongValues) {
+    ScriptSession script("[Variables]\nw=,32\nhuge=,32766\n");
+    struct Case {
+        std::string text;
+        const char* number;
+        const char* word;
+    } cases[] = {
+        {std::string(125, 'x') + " abcdef", "2", "abcdef"},  // across character 127
+        {std::string(200, 'x') + " tail", "-1", "tail"},
+        {"head " + std::string(200, 'x') + " mid " + std::string(200, 'y'), "3", "mid"},
+    };
+    for (const Case& c : cases) {
+        script.run("set w previous; setword w \"" + c.text + "\" " + c.number);
+        EXPECT_EQ(script.value("w"), c.word) << c.number;
+    }
+    script.run("set huge \"" + std::string(1000, 'a') + "\"");
+    script.run("xlat huge 1 a \"" + std::string(40, 'a') + "\"");  // cut to its capacity
+    ASSERT_EQ(script.value("huge"), std::string(32766, 'a'));
+    script.run("xlat huge 1 a b");
+    EXPECT_EQ(script.value("huge"), std::string(32766, 'b'));
+    script.run("xlat huge 1 bb c");
+    EXPECT_EQ(script.value("huge"), std::string(16383, 'c'));
 }
 
 TEST(Interpreter, FileCommandsSendRecordAndLog) {

@@ -15,47 +15,22 @@
 #include "support/fresh_state.h"
 
 namespace zirt::testing {
-namespace {
-
-constexpr const char* MDI_STAND_IN = "TEST_MDI_CLIENT";
-
-LRESULT mdi_stand_in_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_MDIDESTROY) {
-        DestroyWindow(static_cast<HWND>(wParam));
-        return 0;
-    }
-    return DefWindowProc(hwnd, message, wParam, lParam);
-}
-
-HWND make_mdi_stand_in() {
-    WNDCLASS windowClass{};
-    windowClass.lpfnWndProc = mdi_stand_in_proc;
-    windowClass.hInstance = hInstance;
-    windowClass.lpszClassName = MDI_STAND_IN;
-    RegisterClass(&windowClass);
-    return CreateWindow(MDI_STAND_IN, "", WS_POPUP, 0, 0, 0, 0, 0, 0, hInstance, nullptr);
-}
-
-}  // namespace
-
 ScriptSession::ScriptSession(const std::string& script, const char* character, const char* password)
     : harness_(character, password) {
     write_file("hero.zrt", script);
-    std::strcpy(requestScript, "hero.zrt");
     reset_random();
     zirt::resources::register_program_resources(hInstance);
-    mdiClient_ = make_mdi_stand_in();
-    hwndMDIClient = mdiClient_;
+    // Connected without a script, so that the loading is the test's own and may fail with the
+    // session still there to look at.
+    requestScript[0] = '\0';
     EXPECT_TRUE(harness_.open());
     harness_.connect();
+    std::strcpy(requestScript, "hero.zrt");
     loaded_ = load_script_file(session()) && load_hotkeys(session());
     harness_.run();
 }
 
-ScriptSession::~ScriptSession() {
-    hwndMDIClient = 0;
-    DestroyWindow(mdiClient_);
-}
+ScriptSession::~ScriptSession() = default;
 
 bool ScriptSession::run(const std::string& line) {
     bool stop = run_command_line(session(), line.c_str());

@@ -35,7 +35,7 @@ class ScriptSession {
 
   private:
     SessionHarness harness_;
-    HWND mdiClient_ = 0;
+    MdiClientStandIn mdiClient_;
     bool loaded_ = false;
     size_t sentSeen_ = 0;
 };

@@ -122,6 +122,33 @@ TEST(Triggers, TheFiringLineAndWordAreKeptForTheScript) {
     EXPECT_EQ(script.sent(), "I am so hungry\r\n");
 }
 
+// The word of the match is picked from the whole line, however far into it the match lies.
+TEST(Triggers, SetwordFindsTheWordOfTheMatchInALongLine) {
+    ScriptSession script(SCRIPT);
+    script.run("trigger hungry word");
+    struct Case {
+        std::string line;
+        const char* sent;
+    } cases[] = {
+        {std::string(150, '.') + " and now hungry", "hungry\r\n"},
+        {std::string(120, '.') + " xxhungry", "xxhungry\r\n"},  // a word across character 127
+    };
+    for (const Case& c : cases) {
+        script.run("set w previous");
+        script.harness().host_sends(c.line + "\r\n");
+        EXPECT_EQ(script.sent(), c.sent) << c.line;
+    }
+}
+
+// Telnet hosts send CR NUL for a bare CR: the line after it is matched all the same.
+TEST(Triggers, TextAfterANulByteReachesTheTriggers) {
+    ScriptSession script(SCRIPT);
+    script.run("trigger hungry eat");
+    const char bytes[] = "HP: 5\r\0You are hungry\r\n";
+    script.harness().host_sends(std::string(bytes, sizeof bytes - 1));
+    EXPECT_EQ(script.sent(), "eat\r\n");
+}
+
 TEST(Triggers, TriggerFiresOnEveryMatchAndWaitOnce) {
     ScriptSession script(SCRIPT);
     script.run("trigger hungry again");
@@ -182,6 +209,21 @@ TEST(Triggers, WaitVariantsAndTheTimeOutLabel) {
     script.harness().run();
     EXPECT_EQ(script.sent(), "");
     EXPECT_EQ(script.shown(), "Hero*> ;do \r\n");
+}
+
+// -1 seconds arm the trigger without a limit: no time-out label runs, neither at the next tick
+// nor when the time-out it replaced would have ended.
+TEST(Triggers, WaitWithoutALimitRunsNoTimeOut) {
+    ScriptSession script(SCRIPT);
+    script.run("wait hungry 10 eat giveup; wait hp -1 got giveup");
+    advance_manual_clock(1);
+    script.harness().run();
+    advance_manual_clock(100000);
+    script.harness().run();
+    EXPECT_EQ(script.sent(), "");
+    EXPECT_EQ(script.session()->timerId, 0);
+    script.harness().host_sends("HP: 1\r\nHP: 2\r\n");
+    EXPECT_EQ(script.sent(), "got\r\ngot\r\n");
 }
 
 TEST(Triggers, LongTimeOutsAndTimeOutsAcrossTheClocksWrapEndWhenTheySay) {

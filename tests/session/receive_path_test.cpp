@@ -8,6 +8,7 @@
 #include "session/text_chunk.h"
 #include "shell/program_state.h"
 #include "support/fresh_state.h"
+#include "support/modal_answers.h"
 #include "support/session_harness.h"
 
 namespace zirt::testing {
@@ -56,9 +57,17 @@ TEST_F(ReceivePath, ALfCompletingACrFromThePreviousChunkKeepsTheHostCrLf) {
     EXPECT_EQ(harness.output_text(), "one\r\ntwo\r\nthree\r\n");
 }
 
-TEST_F(ReceivePath, NulEndsWhatALineOrAWholeChunkCarries) {
-    harness.host_sends(std::string("ab\0cd\r\nef\r\n", 11));
-    EXPECT_EQ(harness.output_text(), "ab");
+// NUL bytes are dropped as they arrive (telnet hosts send CR NUL for a bare CR): what follows
+// them reaches the pane and the logs.
+TEST_F(ReceivePath, NulBytesAreDroppedAndWhatFollowsThemIsKept) {
+    Session* session = harness.session();
+    session->logFile = _lcreat("session.log", 0);
+    const char bytes[] = "ab\0cd\r\nef\r\0gh\r\n\0";
+    harness.host_sends(std::string(bytes, sizeof bytes - 1));
+    _lclose(session->logFile);
+    session->logFile = 0;
+    EXPECT_EQ(harness.output_text(), "abcd\r\nef\rgh\r\n");
+    EXPECT_EQ(read_file("session.log"), "abcd\r\nef\rgh\r\n");
 }
 
 TEST_F(ReceivePath, TrimmingKeepsWholeLinesFromAbout10000CharactersOn) {
@@ -81,6 +90,91 @@ TEST_F(ReceivePath, APaneWithoutLineBreakBefore10000IsNotTrimmed) {
     harness.host_sends(std::string(20001, 'y'));
     harness.host_sends("\r\nz");
     EXPECT_EQ(harness.output_text().size(), 20004u);
+}
+
+// A scrollback setting past what the 16-bit EDIT messages address: the same rule at its size.
+class LargeScrollback : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        scrollback = 1000000;
+        ASSERT_TRUE(harness.open());
+        harness.connect();
+    }
+    void TearDown() override { scrollback = DEFAULT_SCROLLBACK; }
+    // Lines of 50 bytes, numbered from `first`, in reads of 600 lines.
+    void host_sends_lines(int first, int count) {
+        std::string block;
+        for (int i = first; i < first + count; ++i) {
+            block += line(i);
+            if (block.size() >= 30000 || i + 1 == first + count) {
+                harness.host_sends(block);
+                block.clear();
+            }
+        }
+    }
+    static std::string line(int number) {
+        std::string text = "line " + std::to_string(number) + " ";
+        text.resize(48, '.');
+        return text + "\r\n";
+    }
+    LRESULT first_visible_line() {
+        return SendMessage(harness.session()->hwndOutput, EM_GETFIRSTVISIBLELINE, 0, 0);
+    }
+    SessionHarness harness;
+};
+
+TEST_F(LargeScrollback, ThePaneKeepsTheScrollbackAndTrimsToHalfAtALineStart) {
+    host_sends_lines(0, 20000);  // exactly 1000000: no trim before the next append
+    std::string expected;
+    for (int i = 0; i < 20000; ++i) {
+        expected += line(i);
+    }
+    std::string shown = harness.output_text();
+    ASSERT_EQ(shown.size(), expected.size());
+    ASSERT_TRUE(shown == expected);
+    host_sends_lines(20000, 1);
+    EXPECT_EQ(harness.output_text().size(), 1000050u);
+    host_sends_lines(20001, 1);  // over 1000000: the lines before the one holding 500000 go
+    shown = harness.output_text();
+    ASSERT_EQ(shown.size(), 500100u);
+    EXPECT_EQ(shown.substr(0, 50), line(10000));
+    EXPECT_EQ(shown.substr(shown.size() - 100), line(20000) + line(20001));
+    EXPECT_EQ(SendMessage(harness.session()->hwndOutput, EM_GETLINECOUNT, 0, 0), 10003);
+
+    // Character 500000 in the middle of a line: that line stays whole.
+    SetWindowText(harness.session()->hwndOutput, "");
+    harness.host_sends(std::string(23, 'p') + "\r\n");
+    host_sends_lines(0, 20200);
+    ASSERT_EQ(harness.output_text().size(), 1010025u);
+    host_sends_lines(30000, 1);
+    shown = harness.output_text();
+    EXPECT_EQ(shown.size(), 1010075u - 499975u);
+    EXPECT_EQ(shown.substr(0, 50), line(9999));
+    EXPECT_EQ(shown.substr(shown.size() - 50), line(30000));
+}
+
+TEST_F(LargeScrollback, ThePaneStillScrolls) {
+    host_sends_lines(0, 6000);  // 300000 characters
+    HWND pane = harness.session()->hwndOutput;
+    LRESULT bottom = first_visible_line();
+    EXPECT_GT(bottom, 5980);  // the view follows the end
+    RECT area{};
+    GetWindowRect(pane, &area);
+    int column = static_cast<int>(area.left / 9) + 2;
+    int row = static_cast<int>(area.top / 16) + 2;
+    harness.user().wheel(column, row, true);
+    EXPECT_EQ(first_visible_line(), bottom - 3);
+    SendMessage(pane, WM_VSCROLL, SB_PAGEUP, 0);
+    EXPECT_LT(first_visible_line(), bottom - 3);
+    // The top of the text, far past 64 KB from the end, comes into view by its position.
+    EditRange top{60, 60};
+    SendMessage(pane, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&top));
+    EXPECT_EQ(first_visible_line(), 1);
+    harness.run();
+    EXPECT_NE(harness.user().screen().find("line 1 ....."), std::string::npos)
+        << harness.user().screen();
+    harness.user().wheel(column, row, false);
+    EXPECT_EQ(first_visible_line(), 4);
 }
 
 TEST_F(ReceivePath, LargeChunksAreNeverDroppedForWantOfRoom) {
@@ -140,7 +234,7 @@ TEST_F(ReceivePath, EmptyTextIsNeverQueued) {
     Session* session = harness.session();
     display_text(session, "", false);
     EXPECT_EQ(session->displayQueue, nullptr);
-    harness.host_sends(std::string("\0after", 6));  // a chunk that shows as an empty text
+    harness.host_sends(std::string("\0\0", 2));  // a read of nothing but NUL bytes
     harness.host_sends("visible\r\n");
     EXPECT_EQ(harness.output_text(), "visible\r\n");
 }
@@ -155,6 +249,72 @@ TEST_F(ReceivePath, ATextLongerThanAChunkIsSpreadOverChunksInOrder) {
     std::string shown = harness.output_text();
     ASSERT_GE(shown.size(), 3u);
     EXPECT_EQ(shown.substr(shown.size() - 3), "E\r\n");
+}
+
+// A text spread over two chunks whose second piece gets no memory: the first piece is shown at
+// once all the same. Before the session is connected there is no retry with the focus moved.
+TEST(ReceivePathUnconnected, PiecesQueuedBeforeAFailedOneAreShown) {
+    SessionHarness harness;
+    debugMode = 1;   // no connection is made
+    echo_sends = 0;  // nor is its notice shown
+    ASSERT_TRUE(harness.open());
+    debugMode = 0;
+    Session* session = harness.session();
+    ASSERT_EQ(session->status | session->mode, 0);
+    SendMessage(session->hwndOutput, EM_LIMITTEXT, 0, 0);
+    std::string big(40000, 'L');
+    zirt::platform::fail_nth_global_alloc(2);
+    display_text(session, big.c_str(), false);
+    EXPECT_EQ(harness.output_text(), big.substr(0, CHUNK_TEXT_SIZE - 1));
+    EXPECT_EQ(session->displayQueue, nullptr);
+}
+
+int mdiDestroys = 0;
+
+LRESULT mdi_recorder_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_MDIDESTROY) {
+        ++mdiDestroys;
+        DestroyWindow(static_cast<HWND>(wParam));
+        return 0;
+    }
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+// The session window is closed while the "Read failure" box is open: nothing is posted afterwards
+// for the window that is gone.
+TEST_F(ReceivePath, AfterTheReadFailureBoxAClosedSessionIsLeftAlone) {
+    WNDCLASS info{};
+    info.lpfnWndProc = mdi_recorder_proc;
+    info.lpszClassName = "TEST_MDI_RECORDER";
+    RegisterClass(&info);
+    HWND mdi = CreateWindow("TEST_MDI_RECORDER", "", WS_POPUP, 0, 0, 0, 0, 0, 0, 0, nullptr);
+    hwndMDIClient = mdi;
+    mdiDestroys = 0;
+    Session* session = harness.session();
+    auto socket = static_cast<SOCKET>(session->socket);
+    // Only the read is to fail here: the session is not told of the reset's FD_CLOSE, whose own
+    // box would come up over this one.
+    WSAAsyncSelect(socket, harness.window(), SOCKET_NOTIFICATION, FD_READ);
+    harness.host_resets();
+    char byte = 0;
+    for (int tries = 0; tries < 1000000 && recv(socket, &byte, 1, MSG_PEEK) == SOCKET_ERROR &&
+                        WSAGetLastError() == WSAEWOULDBLOCK;
+         ++tries) {
+    }
+    ASSERT_EQ(WSAGetLastError(), WSAECONNRESET);  // the next read fails
+    std::string screen;
+    ModalAnswers answers(harness.user());
+    answers.then([&](TestUser& user) {
+        screen = user.screen();
+        DestroyWindow(harness.window());
+        user.queue_press(VK_RETURN);
+    });
+    read_socket_data(session, socket);
+    harness.run();
+    EXPECT_NE(screen.find("Read failure - Winsock Error: 54"), std::string::npos) << screen;
+    EXPECT_EQ(mdiDestroys, 0);
+    hwndMDIClient = 0;
+    DestroyWindow(mdi);
 }
 
 // With the receive queue full (a drain waiting further up the stack), received data stays with

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/api.h"
+#include "script/file_commands.h"
 #include "session/send_path.h"
 #include "session/session.h"
 #include "shell/program_state.h"
@@ -63,6 +64,95 @@ TEST_F(SendPath, PasswordIsMaskedInTheEchoAndInTheRecordFileButSentWhole) {
     EXPECT_EQ(harness.host_received(), "connect Hero s3cret\r\n");
     EXPECT_EQ(harness.output_text(), "Hero>> connect Hero ******\r\nHero*> ************\r\n");
     EXPECT_EQ(read_file("record.txt"), "connect Hero ******\r\n");
+}
+
+// The record file keeps every byte as the host got it but the password where it stands as a
+// whole word (between blanks or line ends, or at the start or end of a line or file), also when
+// the blocks of a sent file cut it in two.
+TEST_F(SendPath, TheRecordFileMasksThePasswordOnlyAsAWholeWord) {
+    Session* session = harness.session();
+    session->recordFile = _lcreat("record.txt", 0);
+    std::string sent;
+    std::string recorded;
+    struct Line {
+        const char* text;
+        const char* recorded;
+    } lines[] = {
+        {"connect Hero s3cret", "connect Hero ******"},
+        {"s3cret", "******"},
+        {"\ts3cret\tnow", "\t******\tnow"},
+        {"s3crets3cret s3cretly xs3cret s3cr", "s3crets3cret s3cretly xs3cret s3cr"},
+    };
+    for (const Line& line : lines) {
+        send_line(session, line.text, nullptr);
+        sent += std::string(line.text) + "\r\n";
+        recorded += std::string(line.recorded) + "\r\n";
+    }
+    struct File {
+        std::string bytes;
+        std::string recorded;
+    } files[] = {
+        // The password across the first two blocks; a start of it ending the file.
+        {std::string(1020, 'x') + " s3cret\nnext s3cr",
+         std::string(1020, 'x') + " ******\nnext s3cr"},
+        // A start of it ending a block that turns out to be another word.
+        {std::string(1019, 'x') + " s3crew\n", std::string(1019, 'x') + " s3crew\n"},
+        {std::string(1018, 'x') + "\ns3cret", std::string(1018, 'x') + "\n******"},
+        {"s3cret", "******"},
+    };
+    int number = 0;
+    for (const File& file : files) {
+        std::string name = "file" + std::to_string(++number) + ".txt";
+        write_file(name, file.bytes);
+        send_file(session, (test_directory() + "/" + name).c_str());
+        sent += file.bytes;
+        recorded += file.recorded;
+    }
+    send_line(session, "s3cret", nullptr);
+    sent += "s3cret\r\n";
+    recorded += "******\r\n";
+    _lclose(session->recordFile);
+    session->recordFile = 0;
+    EXPECT_EQ(harness.host_received(), sent);
+    EXPECT_EQ(read_file("record.txt"), recorded);
+}
+
+// A password that is a common letter leaves the record as it was sent.
+TEST(SendPathShortPassword, TheRecordIsNotCorruptedByAShortPassword) {
+    SessionHarness harness{"Hero", "e"};
+    ASSERT_TRUE(harness.open());
+    harness.connect();
+    Session* session = harness.session();
+    session->recordFile = _lcreat("record.txt", 0);
+    send_line(session, "here we go", nullptr);
+    send_line(session, "e", nullptr);
+    _lclose(session->recordFile);
+    session->recordFile = 0;
+    EXPECT_EQ(read_file("record.txt"), "here we go\r\n*\r\n");
+}
+
+// The echo masks the password in its text part only: never in the markers, the prefix, the word
+// send or the line ends.
+TEST(SendPathEchoMask, OnlyTheTextPartOfAnEchoIsMasked) {
+    struct Case {
+        const char* password;
+        const char* text;
+        const char* how;
+        const char* shown;
+    } cases[] = {
+        {">", "a>b", nullptr, "Hero>> a*b\r\n"},
+        {" ", "a b", nullptr, "Hero>> a*b\r\n"},
+        {"\n", "a", nullptr, "Hero>> a\r\n"},
+        {"!", "Hi!", ECHO_ONLY_NOTICE, "Hero!> Hi*\r\n"},
+        {"e", "block", "/tmp/e.txt", "\r\nHero*> ;send /tmp/*.txt\r\n\r\n"},
+        {";", "block", "/tmp/a.txt", "\r\nHero*> ;send /tmp/a.txt\r\n\r\n"},
+    };
+    for (const Case& c : cases) {
+        SessionHarness harness{"Hero", c.password};
+        ASSERT_TRUE(harness.open());
+        send_line(harness.session(), c.text, c.how);
+        EXPECT_EQ(harness.output_text(), c.shown) << c.password;
+    }
 }
 
 TEST_F(SendPath, ClearEmptiesThePaneUnlessItHasTheFocus) {

@@ -17,7 +17,8 @@ TEST(SessionRecord, CreationBuildsThePanesAndTheCopies) {
     ASSERT_TRUE(harness.open());
     Session* session = harness.session();
     ASSERT_NE(session, nullptr);
-    EXPECT_EQ(session->socket, -1);
+    EXPECT_NE(session->socket, -1);  // connected by the second half
+    EXPECT_EQ(session->status, STATUS_CONNECTED);
     EXPECT_STREQ(session->characterName, "Hero");
     ASSERT_NE(session->password, nullptr);  // an empty password is an empty copy, not null
     EXPECT_STREQ(session->password, "");

@@ -151,6 +151,22 @@ TEST(FrameWindow, OpenLogClosesThePreviousLogBeforeAskingAndStopLogClosesIt) {
     EXPECT_EQ(globalLogFile, 0);
 }
 
+// Chosen again while the Open dialog is up (its loop runs the frame's commands), Open does nothing:
+// one dialog, one Escape.
+TEST(FrameWindow, OpenIsRefusedWhileAnOpenIsUnderWay) {
+    ProgramWindows program;
+    int dialogs = 0;
+    program.answers().type("o").then([&](TestUser& user) {
+        dialogs += user.screen().find("Character name:") != std::string::npos;
+        PostMessage(hwndFrame, WM_COMMAND, CMD_OPEN, 0);
+        user.queue_press(VK_ESCAPE);
+    });
+    program.user().press('F', MOD_ALT);
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(openInProgress, 0);
+    EXPECT_EQ(GetWindow(hwndMDIClient, GW_CHILD), 0);
+}
+
 TEST(FrameWindow, AboutComesFromTheHelpMenu) {
     ProgramWindows program;
     program.answers().type("a").then(acknowledge_box("About ZIRT(tm)", "version 0.1k"));

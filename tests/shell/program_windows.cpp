@@ -5,8 +5,6 @@
 #include <filesystem>
 
 #include "platform/kernel/instances.h"
-#include "script/hotkeys.h"
-#include "script/script_file.h"
 #include "session/session.h"
 #include "shell/frame_window.h"
 #include "shell/program_buffers.h"
@@ -80,10 +78,15 @@ HWND ProgramWindows::open_session(const std::string& character, const std::strin
         return 0;
     }
     HWND window = session_window_titled(character);
-    if (Session* s = session(window);
-        s != nullptr && debugMode && s->scriptPath == nullptr && requestScript[0] != '\0') {
-        load_script_file(s);
-        load_hotkeys(s);
+    if (Session* s = session(window); s != nullptr && debugMode) {
+        // The tests start from what the session itself showed: the debug notice goes.
+        std::string notice =
+            character + "!> Debugging ON - connection will not be attempted!\r\n\r\n";
+        if (output(window).rfind(notice, 0) == 0) {
+            SendMessage(s->hwndOutput, EM_SETSEL, 1,
+                        MAKELPARAM(0, static_cast<WORD>(notice.size())));
+            SendMessage(s->hwndOutput, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(""));
+        }
     }
     run();
     return window;

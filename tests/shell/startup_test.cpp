@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 
 #include "platform/api.h"
 #include "platform/kernel/global_memory.h"
 #include "platform/kernel/instances.h"
+#include "platform/user/end_signals.h"
+#include "platform/user/test_seams.h"
 #include "shell/program_buffers.h"
 #include "shell/program_state.h"
 #include "shell_fixture.h"
@@ -221,6 +224,11 @@ TEST_F(Startup, CommandLineWithConnectionValuesPostsTheOpenCommand) {
         if (posted) {
             EXPECT_EQ(msg.wParam, 101);
             EXPECT_EQ(msg.lParam, 0);
+            // The Open dialog comes up filled from the command line; the person cancels it.
+            answers.then([](TestUser& person) {
+                EXPECT_NE(person.screen().find("Character name:"), std::string::npos);
+                person.queue_press(VK_ESCAPE);
+            });
         }
         exit_by_menu(answers);
         EXPECT_EQ(run_main_loop(), 0);
@@ -231,7 +239,7 @@ TEST_F(Startup, CommandLineWithConnectionValuesPostsTheOpenCommand) {
 TEST_F(Startup, ParsedCommandLineReachesTheCallerWithThePasswordMasked) {
     static std::string seen;
     seen.clear();
-    answers.then(acknowledge_box("About ZIRT(tm)", "version 0.1k"));
+    answers.then(acknowledge_box("About ZIRT(tm)", "version 0.1k")).press(VK_ESCAPE);
     exit_by_menu(answers);
     std::string text = "mud.example.org 4000 -p=secret";
     EXPECT_EQ(zirt_main(program_instance(), 0, text.data(), SW_SHOWNORMAL,
@@ -244,7 +252,7 @@ TEST_F(Startup, ParsedCommandLineReachesTheCallerWithThePasswordMasked) {
 // key goes to the window untranslated, as every Shift+F1 to F12 does.
 TEST_F(Startup, ShiftedFunctionKeysPassTheMdiAcceleratorsBy) {
     answers.then(acknowledge_box("About ZIRT(tm)", "version 0.1k"));
-    std::string text;
+    std::string text = "-D";  // the session needs no host
     ASSERT_TRUE(start_program(program_instance(), 0, text.data()));
     MDICREATESTRUCT create{"ZIRT_SESSION", "Hero", hInstance, 0, 0, 300, 200, 0, 0};
     auto session = static_cast<HWND>(
@@ -262,6 +270,50 @@ TEST_F(Startup, ShiftedFunctionKeysPassTheMdiAcceleratorsBy) {
         .type("x");
     EXPECT_EQ(run_main_loop(), 0);
     end_program();
+}
+
+// SIGTERM, SIGHUP and SIGINT end the program on the way WM_QUIT takes, whatever loop runs: the
+// settings are saved, the program-wide log is closed with all that was written to it, and the exit
+// code tells the signal. The windows are left to the end of the process, as on WM_QUIT.
+TEST_F(Startup, AnEndSignalEndsTheProgramInOrder) {
+    const struct {
+        const char* when;
+        int number;
+        bool aboutBoxUp;
+    } cases[] = {
+        {"SIGTERM while the About box is up", SIGTERM, true},
+        {"SIGHUP in the main loop", SIGHUP, false},
+        {"SIGINT in the main loop", SIGINT, false},
+    };
+    static int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        zirt::platform::reset_window_system();  // what the process's end would have taken
+        std::filesystem::remove_all(settings_folder());
+        zirt::platform::clear_profile_cache();
+        reset_program_values();
+        number = c.number;
+        auto logThenSignal = [](TestUser& u) {
+            globalLogFile = _lcreat("game.log", ATTR_NORMAL);  // as the Log command leaves it
+            const std::string line(99, 'x');
+            for (int i = 0; i < 140; ++i) {
+                _lwrite(globalLogFile, (line + "\n").data(), 100);
+            }
+            raise(number);
+            u.queue_press(VK_SHIFT);
+        };
+        if (c.aboutBoxUp) {
+            answers.then(logThenSignal);
+        } else {
+            answers.then(acknowledge_box("About ZIRT(tm)", "version 0.1k")).then(logThenSignal);
+        }
+        EXPECT_EQ(run(""), 128 + c.number);
+        EXPECT_EQ(answers.steps_left(), 0u);
+        EXPECT_EQ(zirt::platform::loop_end_signal(), c.number);
+        EXPECT_TRUE(has_key(settings_file(), "maximize=")) << settings_file();
+        EXPECT_EQ(globalLogFile, 0);
+        EXPECT_EQ(read_file("game.log").size(), 14000u);
+    }
 }
 
 }  // namespace

@@ -135,6 +135,11 @@ bool LoopbackPeer::wait_connected() {
     return error == 0;
 }
 
+void LoopbackPeer::acknowledge_now() {
+    int quick = 1;
+    ::setsockopt(descriptor_, IPPROTO_TCP, TCP_QUICKACK, &quick, sizeof quick);
+}
+
 void LoopbackPeer::close() {
     if (descriptor_ >= 0) {
         ::close(descriptor_);

@@ -43,6 +43,11 @@ class LoopbackPeer {
     // Waits in poll() until a connection of connect_to is established; false if it is not.
     bool wait_connected();
 
+    // Sends now the acknowledgement of what was read that the system may hold back for tens of
+    // milliseconds of real time (a delayed ACK), so that the other side learns at once that
+    // everything it sent has arrived.
+    void acknowledge_now();
+
     void close();  // orderly: the other side reads the end of the stream
     void reset();  // SO_LINGER 0: the other side sees the connection reset
 

@@ -12,6 +12,38 @@
 #include "support/test_session_window.h"
 
 namespace zirt::testing {
+namespace {
+
+constexpr const char* MDI_STAND_IN = "TEST_MDI_CLIENT";
+
+LRESULT mdi_stand_in_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_MDIDESTROY) {
+        DestroyWindow(static_cast<HWND>(wParam));
+        return 0;
+    }
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+}  // namespace
+
+MdiClientStandIn::MdiClientStandIn() {
+    WNDCLASS windowClass{};
+    if (!GetClassInfo(hInstance, MDI_STAND_IN, &windowClass)) {
+        windowClass = WNDCLASS{};
+        windowClass.lpfnWndProc = mdi_stand_in_proc;
+        windowClass.hInstance = hInstance;
+        windowClass.lpszClassName = MDI_STAND_IN;
+        RegisterClass(&windowClass);
+    }
+    hwnd_ = CreateWindow(MDI_STAND_IN, "", WS_POPUP, 0, 0, 0, 0, 0, 0, hInstance, nullptr);
+    hwndMDIClient = hwnd_;
+}
+
+MdiClientStandIn::~MdiClientStandIn() {
+    hwndMDIClient = 0;
+    DestroyWindow(hwnd_);
+}
+
 SessionHarness::SessionHarness(const char* character, const char* password) {
     onOutputChange = nullptr;
     EXPECT_TRUE(allocate_program_buffers());
@@ -27,6 +59,9 @@ SessionHarness::SessionHarness(const char* character, const char* password) {
     WSADATA data{};
     WSAStartup(0x0101, &data);
     register_test_session_class();
+    // Sessions connect to the harness's own host.
+    resolvedAddress = inet_addr("127.0.0.1");
+    requestPortNumber = listener_.port();
 }
 
 SessionHarness::~SessionHarness() {
@@ -38,23 +73,17 @@ SessionHarness::~SessionHarness() {
     free_program_buffers();
 }
 
-bool SessionHarness::open() {
-    hwnd_ = CreateWindow(TEST_SESSION_CLASS, requestCharacter, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
-                         0, 80 * 9, 24 * 16, 0, 0, hInstance, nullptr);
+bool SessionHarness::open(bool visible) {
+    hwnd_ = CreateWindow(TEST_SESSION_CLASS, requestCharacter,
+                         WS_OVERLAPPEDWINDOW | (visible ? WS_VISIBLE : 0), 0, 0, 80 * 9, 24 * 16, 0,
+                         0, hInstance, nullptr);
     run();
     return hwnd_ != 0;
 }
 
 void SessionHarness::connect() {
-    SOCKET s = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_NE(s, INVALID_SOCKET);
-    WSAAsyncSelect(s, hwnd_, SOCKET_NOTIFICATION, FD_READ | FD_CONNECT | FD_CLOSE);
-    session()->socket = static_cast<short>(s);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(listener_.port());
-    address.sin_addr.s_addr = inet_addr("127.0.0.1");
-    ::connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    ASSERT_NE(session(), nullptr);
+    ASSERT_NE(session()->socket, -1);
     // Both ends know once the session saw FD_CONNECT and the host accepted.
     ASSERT_TRUE(pump_until([&] { return (session()->status & STATUS_CONNECTED) && host_.valid(); },
                            [&] {
@@ -74,6 +103,10 @@ void SessionHarness::host_sends(const std::string& bytes) {
     }
 }
 
+void SessionHarness::host_resets() {
+    host_.reset();
+}
+
 std::string SessionHarness::host_received() {
     pump_until([&] { return host_.read_available() == 0; });
     return host_.received();
@@ -84,9 +117,12 @@ std::string SessionHarness::output_text() const {
     if (s == nullptr) {
         return {};
     }
-    std::string text(static_cast<size_t>(GetWindowTextLength(s->hwndOutput)) + 1, '\0');
+    // Past 64 KB the whole text comes by its range (GetWindowText stops there).
+    auto length = static_cast<LONG>(GetWindowTextLength(s->hwndOutput));
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    EditTextRange range{0, length, text.data()};
     text.resize(static_cast<size_t>(
-        GetWindowText(s->hwndOutput, text.data(), static_cast<int>(text.size()))));
+        SendMessage(s->hwndOutput, EM_EXGETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range))));
     return text;
 }
 

@@ -1,5 +1,6 @@
 #include "support/test_session_window.h"
 
+#include "connection/connecting.h"
 #include "session/receive_path.h"
 #include "session/session.h"
 #include "shell/program_state.h"
@@ -13,21 +14,11 @@ bool hostClosed = false;
 namespace {
 
 void on_notification(HWND hwnd, WPARAM socket, LPARAM lParam) {
-    Session* session = session_from_window(hwnd);
-    if (session == nullptr) {
-        return;
-    }
     WORD event = WSAGETSELECTEVENT(lParam);
-    if (event == FD_READ) {
-        read_socket_data(session, static_cast<SOCKET>(socket));
-    } else if (event == FD_CLOSE) {
+    if (event == FD_CLOSE && session_from_window(hwnd) != nullptr) {
         hostClosed = true;
-        session->status |= STATUS_CLOSING;
-        closesocket(static_cast<SOCKET>(socket));
-        session->socket = -1;
-    } else if (event == FD_CONNECT && WSAGETSELECTERROR(lParam) == 0) {
-        session->status |= STATUS_CONNECTED;
     }
+    on_socket_event(hwnd, static_cast<SOCKET>(socket), event, WSAGETSELECTERROR(lParam));
 }
 
 LRESULT session_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -1,6 +1,6 @@
 // The window class that tests and benchmarks put a session in, doing for the session core what the
-// session window does: create and destroy the session, give the input pane the focus, hand socket
-// notifications on. Its name is TEST_SESSION_CLASS.
+// session window does: create (and so connect) and destroy the session, give the input pane the
+// focus, hand socket notifications to on_socket_event. Its name is TEST_SESSION_CLASS.
 #pragma once
 
 #include <functional>
@@ -16,7 +16,7 @@ void register_test_session_class();
 
 // Called each time the output pane tells its window that its text changed.
 extern std::function<void()> onOutputChange;
-// Set when the host closes a session's connection.
+// Set when a session's window is told that the host closed the connection.
 extern bool hostClosed;
 
 }  // namespace zirt::testing

@@ -1,18 +1,11 @@
 #include "platform/display/headless_backend.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace zirt::display {
-namespace {
 
-CellSize non_negative(CellSize size) {
-    return {std::max(size.columns, 0), std::max(size.rows, 0)};
-}
-
-}  // namespace
-
-HeadlessBackend::HeadlessBackend(CellSize size) : size_(non_negative(size)), shown_(size_) {}
+HeadlessBackend::HeadlessBackend(CellSize size)
+    : size_(accepted_screen_size(size)), shown_(size_) {}
 
 bool HeadlessBackend::take_input(std::vector<InputEvent>& events) {
     if (pending_.empty()) {
@@ -20,7 +13,8 @@ bool HeadlessBackend::take_input(std::vector<InputEvent>& events) {
     }
     for (InputEvent& event : pending_) {
         if (event.kind == InputKind::Resize) {
-            size_ = non_negative(event.size);
+            event.size = accepted_screen_size(event.size);
+            size_ = event.size;
         }
         events.push_back(std::move(event));
     }
@@ -36,7 +30,7 @@ void HeadlessBackend::present(const CellGrid& screen) {
 void HeadlessBackend::resize(CellSize size) {
     InputEvent event;
     event.kind = InputKind::Resize;
-    event.size = non_negative(size);
+    event.size = accepted_screen_size(size);
     pending_.push_back(std::move(event));
 }
 

@@ -29,7 +29,8 @@ class HeadlessBackend final : public Backend {
         idleHandler_ = std::move(handler);
     }
 
-    // Queues a resize event and changes the reported size when it is taken.
+    // Queues a resize event and changes the reported size when it is taken. Sizes, this one and
+    // the constructor's, are cut to what a backend accepts (accepted_screen_size).
     void resize(CellSize size);
     void push(const InputEvent& event);
     void push_key(const KeyEvent& key);

@@ -1,9 +1,10 @@
 // DOS-style file handles over POSIX files, and OpenFile with its OFSTRUCT.
 //
 // Handles are small positive numbers (the lowest free one is issued, as DOS does); 0 is never a
-// valid handle and HFILE_ERROR (-1) reports failure. Only regular files and character devices
-// (such as /dev/null) can be opened; a directory or a pipe is an error, so nothing here can block.
-// Names are used as given: relative names resolve against the current directory.
+// valid handle and HFILE_ERROR (-1) reports failure. Only regular files and the null device can be
+// opened: a directory, a FIFO, a terminal or any other device is an error, so nothing here can
+// block, run without end or write to the terminal. Names are used as given: relative names resolve
+// against the current directory.
 #pragma once
 
 #include "platform/types.h"
@@ -50,17 +51,20 @@ HFILE _lopen(LPCSTR path, int mode);
 HFILE _lcreat(LPCSTR path, int attribute);
 // Bytes read (0 at the end of the file), or (UINT)HFILE_ERROR.
 UINT _lread(HFILE file, void* buffer, UINT count);
-// Bytes taken (all of them; small writes are buffered, see dos_files.cpp), or (UINT)HFILE_ERROR
-// for a handle not open for writing.
+// Bytes taken (all of them; small writes are buffered and reach the file within about 200 ms, see
+// dos_files.cpp), or (UINT)HFILE_ERROR for a handle not open for writing, and once when handing
+// earlier writes to the file failed (then nothing is taken).
 UINT _lwrite(HFILE file, const void* buffer, UINT count);
 // The new position from the start of the file, or HFILE_ERROR.
 LONG _llseek(HFILE file, LONG offset, int origin);
-// 0, or HFILE_ERROR for a handle that is not open.
+// 0, or HFILE_ERROR for a handle that is not open or when what was written through it did not all
+// reach the file (the handle is closed either way).
 HFILE _lclose(HFILE file);
 
 // OF_PARSE: fills szPathName with the fully qualified name ("." and ".." folded, relative names
 // resolved against the current directory) and returns 0; no file needs to exist. OF_EXIST: the
-// same, then opens and closes the file and returns a positive value when that worked. Otherwise
+// same, then opens and closes the file and returns a positive value when that worked and it is a
+// regular file (the null device does not exist in this sense). Otherwise
 // opens the file with the access mode (created or cut to 0 bytes with OF_CREATE) and returns its
 // handle. A name that is empty or whose full path does not fit szPathName is an error, never cut.
 HFILE OpenFile(LPCSTR name, OFSTRUCT* record, UINT style);
@@ -72,5 +76,15 @@ unsigned open_dos_files();
 
 // Hands every buffered write to the operating system; the message loop calls it before it waits.
 void flush_dos_files();
+
+// The same once the oldest buffered write is old enough; the message loop calls it as it goes.
+void flush_due_dos_files();
+
+// The same with write() alone, for the fatal-signal path (process_signals.h).
+void flush_dos_files_from_signal();
+
+// Whether two open handles are one and the same file (device and inode), however each was named:
+// through a symbolic or hard link a file is still itself. False when either handle is not open.
+bool same_dos_file(HFILE first, HFILE second);
 
 }  // namespace zirt::platform

@@ -32,7 +32,9 @@
 //     section: its headers and all lines up to the next header.
 //   - The file is read afresh, edited by ProfileDocument (only the concerned lines change) and
 //     replaced atomically: a temporary file beside it (mkstemp), fsync, rename over the target,
-//     then a best-effort fsync of the folder. Nothing is left behind on failure.
+//     then a best-effort fsync of the folder. Nothing is left behind on failure, nor on a fatal
+//     signal (process_signals.h). What a process killed outright leaves, the next write of the
+//     same file in a later process removes (see sweep_stale_temporaries).
 //   - A symbolic link is followed, so the file it points to is replaced and the link is kept.
 //   - Permission bits of an existing file are kept; a new ZIRT.INI is 0600 (it may hold
 //     passwords), any other new file 0644. The settings folder and its parents are made, 0700.
@@ -44,12 +46,16 @@
 //   - The path's cache entry is replaced by the written document, racy until verified.
 #include "platform/kernel/profile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstring>
 #include <ctime>
 #include <list>
@@ -57,6 +63,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/kernel/profile_document.h"
 #include "platform/kernel/settings_path.h"
@@ -378,13 +385,39 @@ bool write_all(int fd, std::string_view bytes) {
     return true;
 }
 
+// Temporary files are named ".NAME.zirt-PID-XXXXXX" beside the file NAME they replace, so that a
+// later write of the same file can tell the ones left behind by a writer that ended before its
+// rename (see sweep_stale_temporaries). Names too long for that are cut.
+constexpr size_t TEMPORARY_NAME_MAX = NAME_MAX - 24;
+constexpr const char* TEMPORARY_MARK = ".zirt-";
+constexpr std::int64_t STALE_AFTER_NS = 60'000'000'000;
+
+std::string temporary_prefix(const std::string& target) {
+    std::string name = target.substr(target.rfind('/') + 1);
+    name.resize(std::min(name.size(), TEMPORARY_NAME_MAX));
+    return "." + name + TEMPORARY_MARK;
+}
+
+// The temporary file of the write under way, for the fatal-signal path.
+struct SignalTemporary {
+    char path[PATH_MAX] = {};
+    std::atomic<bool> active{false};
+};
+SignalTemporary signalTemporary;
+
+void (*beforeRename)() = nullptr;
+
 // A temporary file that is removed unless it was renamed into place.
 class TempFile {
   public:
-    explicit TempFile(const std::string& folder)
-        : path_(folder + "/.zirt-profile-XXXXXX"), file_(::mkostemp(path_.data(), O_CLOEXEC)) {
+    TempFile(const std::string& folder, const std::string& prefix)
+        : path_(folder + "/" + prefix + std::to_string(::getpid()) + "-XXXXXX"),
+          file_(::mkostemp(path_.data(), O_CLOEXEC)) {
         if (file_.get() < 0) {
             path_.clear();
+        } else if (path_.size() < sizeof signalTemporary.path) {
+            std::memcpy(signalTemporary.path, path_.c_str(), path_.size() + 1);
+            signalTemporary.active.store(true, std::memory_order_release);
         }
     }
     TempFile(const TempFile&) = delete;
@@ -393,10 +426,14 @@ class TempFile {
         if (!path_.empty()) {
             ::unlink(path_.c_str());
         }
+        signalTemporary.active.store(false, std::memory_order_release);
     }
     int fd() const { return file_.get(); }
     bool close() { return file_.close(); }
     bool rename_to(const std::string& target) {
+        if (beforeRename != nullptr) {
+            beforeRename();
+        }
         if (::rename(path_.c_str(), target.c_str()) != 0) {
             return false;
         }
@@ -409,9 +446,66 @@ class TempFile {
     FileDescriptor file_;
 };
 
+// The process that made a temporary file of ours, from the part of its name after the prefix
+// ("PID-XXXXXX"); 0 when the name is not one of ours.
+pid_t temporary_owner(std::string_view rest) {
+    size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash > 10 || rest.size() != dash + 7) {
+        return 0;
+    }
+    long long pid = 0;
+    for (char c : rest.substr(0, dash)) {
+        if (c < '0' || c > '9') {
+            return 0;
+        }
+        pid = pid * 10 + (c - '0');
+    }
+    return pid > 0 && pid <= INT32_MAX ? static_cast<pid_t>(pid) : 0;
+}
+
+// Stale: made by this process (which writes one file at a time, so none of its own is in use
+// now), or by a process that no longer runs and not touched for a minute (the age keeps a writer
+// on another machine sharing the folder safe, whose process cannot be seen from here).
+bool is_stale(int folder, const char* name, pid_t owner) {
+    struct stat info {};
+    if (::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) {
+        return false;
+    }
+    if (owner == ::getpid()) {
+        return true;
+    }
+    bool gone = ::kill(owner, 0) != 0 && errno == ESRCH;
+    return gone && wall_clock() - nanoseconds(info.st_mtim) >= STALE_AFTER_NS;
+}
+
+// Removes what earlier writes of the same file left behind; once per file per process.
+void sweep_stale_temporaries(const std::string& folder, const std::string& prefix) {
+    static std::unordered_set<std::string> swept;
+    if (!swept.insert(folder + "/" + prefix).second) {
+        return;
+    }
+    DIR* listing = ::opendir(folder.c_str());
+    if (listing == nullptr) {
+        return;
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+        std::string_view name = entry->d_name;
+        if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) {
+            continue;
+        }
+        pid_t owner = temporary_owner(name.substr(prefix.size()));
+        if (owner != 0 && is_stale(::dirfd(listing), entry->d_name, owner)) {
+            ::unlinkat(::dirfd(listing), entry->d_name, 0);
+        }
+    }
+    ::closedir(listing);
+}
+
 bool replace_file(const std::string& target, std::string_view bytes, mode_t mode) {
     std::string folder = parent_of(target);
-    TempFile temp(folder);
+    std::string prefix = temporary_prefix(target);
+    sweep_stale_temporaries(folder, prefix);
+    TempFile temp(folder, prefix);
     if (temp.fd() < 0 || !write_all(temp.fd(), bytes) || ::fchmod(temp.fd(), mode) != 0 ||
         ::fsync(temp.fd()) != 0 || !temp.close() || !temp.rename_to(target)) {
         return false;
@@ -473,6 +567,16 @@ bool write_profile(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName) {
 
 void clear_profile_cache() {
     cache().clear();
+}
+
+void set_profile_rename_seam(void (*seam)()) {
+    beforeRename = seam;
+}
+
+void remove_profile_temporary_from_signal() {
+    if (signalTemporary.active.load(std::memory_order_acquire)) {
+        ::unlink(signalTemporary.path);
+    }
 }
 
 }  // namespace zirt::platform

@@ -31,4 +31,10 @@ namespace zirt::platform {
 // Test seam: forgets every parsed file, so that the next call reads from disk.
 void clear_profile_cache();
 
+// Test seam: called by every write once its temporary file is complete, just before the rename.
+void set_profile_rename_seam(void (*seam)());
+
+// Removes the temporary file of a write under way, with unlink() alone: for the fatal-signal path.
+void remove_profile_temporary_from_signal();
+
 }  // namespace zirt::platform

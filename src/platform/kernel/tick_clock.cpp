@@ -14,9 +14,9 @@ ClockState& clock_state() {
     return state;
 }
 
-DWORD system_ticks() {
+DWORD system_ticks(clockid_t clock) {
     timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
+    clock_gettime(clock, &now);
     auto milliseconds = static_cast<unsigned long long>(now.tv_sec) * 1000u +
                         static_cast<unsigned long long>(now.tv_nsec) / 1000000u;
     return static_cast<DWORD>(milliseconds);
@@ -26,10 +26,16 @@ DWORD system_ticks() {
 
 DWORD GetTickCount() {
     const ClockState& state = clock_state();
-    return state.manual ? state.manualNow : system_ticks();
+    return state.manual ? state.manualNow : system_ticks(CLOCK_MONOTONIC);
 }
 
 namespace zirt::platform {
+
+// The coarse clock counts from the same origin as the precise one and only lags it.
+DWORD coarse_tick_count() {
+    const ClockState& state = clock_state();
+    return state.manual ? state.manualNow : system_ticks(CLOCK_MONOTONIC_COARSE);
+}
 
 void use_manual_clock(DWORD start) {
     clock_state().manual = true;

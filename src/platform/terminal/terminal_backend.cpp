@@ -17,9 +17,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/display/glyphs.h"
+#include "platform/kernel/tick_clock.h"
 #include "platform/terminal/terminal_guard.h"
 #include "platform/terminal/terminal_input.h"
 #include "platform/terminal/terminal_output.h"
@@ -86,6 +89,56 @@ std::string expand(const char* name) {
     return bytes;
 }
 
+// Curses takes its first screen size from LINES and COLUMNS when they are set, else from the
+// terminal, and allocates its screens at that size in newterm. For as long as one of these lives,
+// they say the size the backend accepts, so that a terminal reporting 65535 x 65535 does not make
+// curses allocate for it; the environment is put back after.
+class CursesSizeHint {
+  public:
+    explicit CursesSizeHint(const std::optional<CellSize>& reported)
+        : lines_("LINES", reported ? std::optional<int>(reported->rows) : std::nullopt),
+          columns_("COLUMNS", reported ? std::optional<int>(reported->columns) : std::nullopt) {}
+
+  private:
+    // One variable: set to `value`, or with no value only cut to the largest side when larger.
+    class Variable {
+      public:
+        Variable(const char* name, std::optional<int> value) : name_(name) {
+            const char* old = std::getenv(name);
+            if (old != nullptr) {
+                old_ = old;
+            }
+            if (!value && old != nullptr) {
+                const long given = std::strtol(old, nullptr, 10);
+                if (given > display::LARGEST_SCREEN_SIDE) {
+                    value = display::LARGEST_SCREEN_SIDE;
+                }
+            }
+            if (value) {
+                setenv(name, std::to_string(*value).c_str(), 1);
+                changed_ = true;
+            }
+        }
+        ~Variable() {
+            if (changed_ && old_) {
+                setenv(name_, old_->c_str(), 1);
+            } else if (changed_) {
+                unsetenv(name_);
+            }
+        }
+        Variable(const Variable&) = delete;
+        Variable& operator=(const Variable&) = delete;
+
+      private:
+        const char* name_;
+        std::optional<std::string> old_;
+        bool changed_ = false;
+    };
+
+    Variable lines_;
+    Variable columns_;
+};
+
 bool utf8_locale() {
     const char* codeset = nl_langinfo(CODESET);
     return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
@@ -111,8 +164,9 @@ struct TerminalState {
     bool timerArmed = false;
     TerminalInput input;
     bool cursorShown = false;
-    int colors = 0;            // 0 (none), 8 or 16
-    std::vector<short> pairs;  // by foreground * colors + background; -1 until made
+    int colors = 0;              // 0 (none), 8 or 16
+    bool defaultColors = false;  // the terminal's own colours can be asked for, as -1
+    std::vector<short> pairs;  // by (foreground + 1) * (colors + 1) + background + 1; -1 until made
     short nextPair = 1;
     std::string leaveModes;  // written before curses puts the rest back
     char32_t unknownGlyph = U'?';
@@ -126,9 +180,10 @@ struct TerminalState {
     void stop_watching_keyboard();
     bool read_keyboard(std::vector<InputEvent>& events);
     bool quiet_time_passed();
-    void set_quiet_timer(bool on);
+    void set_quiet_timer(long milliseconds);
     void notice_resize(std::vector<InputEvent>& events);
     CellSize terminal_size() const;
+    std::optional<CellSize> reported_size() const;
     short pair_for(short foreground, short background);
     void draw_run(const ScreenRun& run);
     void put_glyph(int row, int column, char32_t glyph, int width, attr_t attributes, short pair);
@@ -226,7 +281,10 @@ void TerminalState::take_over_signals() {
 }
 
 bool TerminalState::start_curses() {
-    screen = newterm(nullptr, stdout, stdin);
+    {
+        const CursesSizeHint hint(reported_size());
+        screen = newterm(nullptr, stdout, stdin);
+    }
     if (screen == nullptr) {
         return false;
     }
@@ -237,7 +295,8 @@ bool TerminalState::start_curses() {
     leaveok(stdscr, FALSE);
     if (colour_wanted() && has_colors() && start_color() == OK && COLORS >= 8) {
         colors = COLORS >= 16 ? 16 : 8;
-        pairs.assign(static_cast<std::size_t>(colors * colors), -1);
+        defaultColors = use_default_colors() == OK;
+        pairs.assign(static_cast<std::size_t>((colors + 1) * (colors + 1)), -1);
     }
     unknownGlyph = wcwidth(0xFFFD) == 1 ? U'\uFFFD' : U'?';
     curs_set(0);
@@ -302,12 +361,17 @@ void TerminalState::close() {
     }
 }
 
-CellSize TerminalState::terminal_size() const {
+// The size the terminal reports, cut to what the backend accepts; nothing when it reports none.
+std::optional<CellSize> TerminalState::reported_size() const {
     winsize window{};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &window) == 0 && window.ws_col > 0 && window.ws_row > 0) {
-        return {window.ws_col, window.ws_row};
+        return display::accepted_screen_size({window.ws_col, window.ws_row});
     }
-    return {COLS, LINES};
+    return std::nullopt;
+}
+
+CellSize TerminalState::terminal_size() const {
+    return reported_size().value_or(display::accepted_screen_size({COLS, LINES}));
 }
 
 // ---- input
@@ -351,11 +415,13 @@ bool TerminalState::quiet_time_passed() {
     return passed;
 }
 
-void TerminalState::set_quiet_timer(bool on) {
+// 0 disarms.
+void TerminalState::set_quiet_timer(long milliseconds) {
     itimerspec due{};
-    due.it_value.tv_nsec = on ? QUIET_MILLISECONDS * 1000000L : 0;
+    due.it_value.tv_sec = milliseconds / 1000;
+    due.it_value.tv_nsec = milliseconds % 1000 * 1000000L;
     timerfd_settime(quietTimer, 0, &due, nullptr);
-    timerArmed = on;
+    timerArmed = milliseconds > 0;
 }
 
 void TerminalState::notice_resize(std::vector<InputEvent>& events) {
@@ -380,10 +446,10 @@ void TerminalState::notice_resize(std::vector<InputEvent>& events) {
 // ---- drawing
 
 short TerminalState::pair_for(short foreground, short background) {
-    if (colors == 0) {
-        return 0;
+    if (colors == 0 || (foreground < 0 && background < 0)) {
+        return 0;  // pair 0 is the terminal's own colours
     }
-    short& pair = pairs[static_cast<std::size_t>(foreground * colors + background)];
+    short& pair = pairs[static_cast<std::size_t>((foreground + 1) * (colors + 1) + background + 1)];
     if (pair < 0) {
         // Out of pairs, the terminal's own colours are the best left.
         const bool made =
@@ -417,15 +483,17 @@ void TerminalState::draw_run(const ScreenRun& run) {
     attr_t attributes = A_NORMAL;
     short pair = 0;
     if (colors > 0) {
-        const TerminalColor foreground = terminal_color(run.style.foreground, colors);
-        const TerminalColor background = terminal_color(run.style.background, colors);
-        pair = pair_for(foreground.index, background.index);
-        if (foreground.bold) {
+        const TerminalPair colours = terminal_pair(run.style, colors, defaultColors);
+        pair = pair_for(colours.foreground.index, colours.background);
+        if (colours.foreground.bold) {
             attributes |= A_BOLD;
         }
     }
     if (run.style.attributes & display::ATTR_BOLD) {
         attributes |= A_BOLD;
+    }
+    if (run.style.attributes & display::ATTR_DIM) {
+        attributes |= A_DIM;
     }
     if (run.style.attributes & display::ATTR_UNDERLINE) {
         attributes |= A_UNDERLINE;
@@ -482,16 +550,21 @@ bool TerminalBackend::take_input(std::vector<InputEvent>& events) {
     }
     const std::size_t before = events.size();
     s.notice_resize(events);
+    s.input.tick(GetTickCount(), events);  // a paste silent long enough ends before new bytes
     const bool typed = s.read_keyboard(events);
     // Bytes that came restart the wait; a wait that ran out with nothing new ends it.
     if (s.quiet_time_passed() && !typed && s.input.waiting()) {
         s.input.flush(events);
     }
+    // The timer also wakes the loop when a paste's silence runs out (measured on the tick clock:
+    // if that is ahead, the next take ends the paste; if behind, the timer is set again).
     const bool waiting = s.input.waiting();
-    if (waiting && (typed || !s.timerArmed)) {
-        s.set_quiet_timer(true);
-    } else if (!waiting && s.timerArmed) {
-        s.set_quiet_timer(false);
+    const bool pasting = s.input.pasting();
+    if ((waiting || pasting) && (typed || !s.timerArmed)) {
+        s.set_quiet_timer(waiting ? QUIET_MILLISECONDS
+                                  : static_cast<long>(s.input.paste_silence_left()));
+    } else if (!waiting && !pasting && s.timerArmed) {
+        s.set_quiet_timer(0);
     }
     return events.size() > before;
 }

@@ -9,11 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/kernel/process_signals.h"
+
 namespace zirt::terminal {
 namespace {
-
-constexpr int FATAL_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGABRT};
-constexpr std::size_t SIGNAL_COUNT = std::size(FATAL_SIGNALS);
 
 // Read by the signal handler: written only while `armed` is 0.
 struct Guard {
@@ -22,44 +21,19 @@ struct Guard {
     termios settings{};
     char leave[1024] = {};
     std::size_t leaveLength = 0;
-    struct sigaction previous[SIGNAL_COUNT] = {};
-    bool installed[SIGNAL_COUNT] = {};
+    bool signalsTaken = false;
     void (*orderly)() = nullptr;
     bool exitHandlerSet = false;
 };
 
 Guard guard;
 
-void pass_on(int number, siginfo_t* info, void* context, const struct sigaction& before) {
-    if ((before.sa_flags & SA_SIGINFO) != 0 && before.sa_sigaction != nullptr) {
-        before.sa_sigaction(number, info, context);
-        return;
-    }
-    if (before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN) {
-        before.sa_handler(number);
-        return;
-    }
-    // The default action, once this handler returns: the signal stays blocked until then.
-    struct sigaction fallback {};
-    fallback.sa_handler = SIG_DFL;
-    sigemptyset(&fallback.sa_mask);
-    sigaction(number, &fallback, nullptr);
-    raise(number);
-}
-
-void on_fatal_signal(int number, siginfo_t* info, void* context) {
-    const int savedErrno = errno;
+void restore_from_signal() {
     if (guard.armed != 0) {
         guard.armed = 0;
         write_all(guard.descriptor, std::string_view(guard.leave, guard.leaveLength));
         tcsetattr(guard.descriptor, TCSANOW, &guard.settings);
     }
-    for (std::size_t i = 0; i < SIGNAL_COUNT; ++i) {
-        if (FATAL_SIGNALS[i] == number) {
-            pass_on(number, info, context, guard.previous[i]);
-        }
-    }
-    errno = savedErrno;
 }
 
 void at_exit() {
@@ -88,18 +62,10 @@ void install_terminal_guard(void (*orderly)()) {
     if (!guard.exitHandlerSet) {
         guard.exitHandlerSet = std::atexit(at_exit) == 0;
     }
-    for (std::size_t i = 0; i < SIGNAL_COUNT; ++i) {
-        struct sigaction before {};
-        if (guard.installed[i] || sigaction(FATAL_SIGNALS[i], nullptr, &before) != 0 ||
-            before.sa_handler == SIG_IGN) {
-            continue;
-        }
-        guard.previous[i] = before;
-        struct sigaction handler {};
-        handler.sa_sigaction = on_fatal_signal;
-        handler.sa_flags = SA_SIGINFO;
-        sigemptyset(&handler.sa_mask);
-        guard.installed[i] = sigaction(FATAL_SIGNALS[i], &handler, nullptr) == 0;
+    if (!guard.signalsTaken) {
+        platform::take_signals();
+        platform::add_fatal_hook(restore_from_signal);
+        guard.signalsTaken = true;
     }
 }
 
@@ -121,11 +87,10 @@ void disarm_terminal_guard() {
 
 void remove_terminal_guard() {
     guard.armed = 0;
-    for (std::size_t i = 0; i < SIGNAL_COUNT; ++i) {
-        if (guard.installed[i]) {
-            sigaction(FATAL_SIGNALS[i], &guard.previous[i], nullptr);
-            guard.installed[i] = false;
-        }
+    if (guard.signalsTaken) {
+        platform::remove_fatal_hook(restore_from_signal);
+        platform::release_signals();
+        guard.signalsTaken = false;
     }
     guard.orderly = nullptr;
 }

@@ -350,8 +350,9 @@ std::optional<KeyEvent> known_key(const KeyTable& keys, std::string_view sequenc
 }
 
 // ESC [ then parameter bytes, then a final byte. '$', an intermediate byte in the standard, ends
-// rxvt's shifted keys, and terminals send no sequences with intermediates as input.
-Step csi(std::string_view bytes, const KeyTable& keys) {
+// rxvt's shifted keys, and terminals send no sequences with intermediates as input. The first
+// `scanned` bytes were read before and found to be no whole sequence: the scan goes on after them.
+Step csi(std::string_view bytes, const KeyTable& keys, std::size_t scanned) {
     if (bytes.size() < 3) {
         return need();
     }
@@ -369,7 +370,7 @@ Step csi(std::string_view bytes, const KeyTable& keys) {
         return letter >= 'A' && letter <= 'E' ? key_step(4, typing(VK_F1 + (letter - 'A'), {}))
                                               : drop(4);
     }
-    std::size_t at = 2;
+    std::size_t at = std::clamp<std::size_t>(scanned, 2, std::min(bytes.size(), LONGEST_SEQUENCE));
     while (at < bytes.size() && at < LONGEST_SEQUENCE && byte_at(bytes, at) >= 0x30 &&
            byte_at(bytes, at) <= 0x3F) {
         ++at;
@@ -399,9 +400,10 @@ Step csi(std::string_view bytes, const KeyTable& keys) {
 }
 
 // ESC O then an optional modifier digit (some terminals send ESC O 2 P for Shift+F1) and a final
-// byte: the cursor keys in application mode, F1..F4 and the keypad in application mode.
-Step ss3(std::string_view bytes, const KeyTable& keys) {
-    std::size_t at = 2;
+// byte: the cursor keys in application mode, F1..F4 and the keypad in application mode. As for
+// csi, the first `scanned` bytes were read before.
+Step ss3(std::string_view bytes, const KeyTable& keys, std::size_t scanned) {
+    std::size_t at = std::clamp<std::size_t>(scanned, 2, std::min(bytes.size(), LONGEST_SEQUENCE));
     while (at < bytes.size() && at < LONGEST_SEQUENCE && bytes[at] >= '0' && bytes[at] <= '9') {
         ++at;
     }
@@ -465,25 +467,57 @@ Step with_alt(Step step) {
     return step;
 }
 
-Step escape(std::string_view bytes, bool quiet, const KeyTable& keys) {
+// ESC and what follows it when that is no second ESC.
+Step escape_sequence(std::string_view bytes, bool quiet, const KeyTable& keys,
+                     std::size_t scanned) {
     if (bytes.size() == 1) {
         return quiet ? key_step(1, byte_key(0x1B)) : need();
     }
     const char next = bytes[1];
     if (next == '[' || next == 'O') {
-        const Step step = next == '[' ? csi(bytes, keys) : ss3(bytes, keys);
+        const Step step = next == '[' ? csi(bytes, keys, scanned) : ss3(bytes, keys, scanned);
         if (step.kind != StepKind::Need || !quiet) {
             return step;
         }
         // Cut off by quiet: ESC [ alone was Alt+[; anything longer is a sequence cut short.
         return bytes.size() == 2 ? with_alt(plain(bytes.substr(1), true)) : drop(bytes.size());
     }
-    return with_alt(next == ESC ? escape(bytes.substr(1), quiet, keys)
-                                : plain(bytes.substr(1), quiet));
+    return with_alt(plain(bytes.substr(1), quiet));
 }
 
-Step decode(std::string_view bytes, bool quiet, const KeyTable& keys) {
-    return bytes[0] == ESC ? escape(bytes, quiet, keys) : plain(bytes, quiet);
+// ESC ESC is Alt with what the second ESC starts (Alt+Escape by itself, Alt+Up before [ A). In a
+// longer run of ESC bytes each but the last two is an Escape press of its own, so that a run of
+// any length is read one byte at a time, never by nesting.
+Step escape(std::string_view bytes, bool quiet, const KeyTable& keys, std::size_t scanned) {
+    if (bytes.size() < 2 || bytes[1] != ESC) {
+        return escape_sequence(bytes, quiet, keys, scanned);
+    }
+    if (bytes.size() > 2 && bytes[2] == ESC) {
+        return key_step(1, byte_key(0x1B));
+    }
+    return with_alt(escape_sequence(bytes.substr(1), quiet, keys, scanned > 0 ? scanned - 1 : 0));
+}
+
+Step decode(std::string_view bytes, bool quiet, const KeyTable& keys, std::size_t scanned) {
+    return bytes[0] == ESC ? escape(bytes, quiet, keys, scanned) : plain(bytes, quiet);
+}
+
+// Where the first CR or LF is, or npos. (find_first_of looks each byte up in the set.)
+std::size_t first_line_end(std::string_view bytes) {
+    const auto found =
+        std::find_if(bytes.begin(), bytes.end(), [](char c) { return c == '\r' || c == '\n'; });
+    return found != bytes.end() ? static_cast<std::size_t>(found - bytes.begin())
+                                : std::string_view::npos;
+}
+
+// Drops the beginning of a UTF-8 character that the end of `text` cuts off.
+void drop_cut_character(std::string& text) {
+    for (std::size_t back = 1; back <= 3 && back <= text.size(); ++back) {
+        if (utf8_length(std::string_view(text).substr(text.size() - back)) < 0) {
+            text.resize(text.size() - back);
+            return;
+        }
+    }
 }
 
 // How many of the last bytes of `text` are the beginning of `mark`.
@@ -527,7 +561,22 @@ void TerminalInput::add_key(std::string sequence, const KeyEvent& key) {
     keys_.insert_or_assign(std::move(sequence), key);
 }
 
+void TerminalInput::tick(DWORD now, std::vector<InputEvent>& events) {
+    now_ = now;
+    if (pasting_ && now - lastFed_ >= PASTE_SILENCE) {
+        add_to_paste(held_);  // what may have begun an end mark was pasted after all
+        held_.clear();
+        end_paste(events);
+    }
+}
+
+DWORD TerminalInput::paste_silence_left() const {
+    const DWORD silent = now_ - lastFed_;
+    return silent < PASTE_SILENCE ? PASTE_SILENCE - silent : 1;
+}
+
 void TerminalInput::feed(std::string_view bytes, std::vector<InputEvent>& events) {
+    lastFed_ = now_;
     held_.append(bytes);
     take(events, false);
 }
@@ -538,6 +587,7 @@ void TerminalInput::flush(std::vector<InputEvent>& events) {
 
 void TerminalInput::take(std::vector<InputEvent>& events, bool quiet) {
     const std::string_view held = held_;
+    const std::size_t scanned = std::exchange(scanned_, 0);
     std::size_t at = 0;
     while (at < held.size()) {
         if (pasting_) {
@@ -547,8 +597,9 @@ void TerminalInput::take(std::vector<InputEvent>& events, bool quiet) {
             }
             continue;
         }
-        Step step = decode(held.substr(at), quiet, keys_);
+        Step step = decode(held.substr(at), quiet, keys_, at == 0 ? scanned : 0);
         if (step.kind == StepKind::Need) {
+            scanned_ = held.size() - at;
             break;
         }
         at += step.length;
@@ -568,17 +619,53 @@ std::size_t TerminalInput::take_paste(std::size_t at, std::vector<InputEvent>& e
     const std::size_t end = rest.find(PASTE_END);
     if (end == std::string_view::npos) {
         const std::size_t keep = partial_mark(rest, PASTE_END);
-        paste_.append(rest.substr(0, rest.size() - keep));
+        add_to_paste(rest.substr(0, rest.size() - keep));
         return held_.size() - keep;
     }
-    paste_.append(rest.substr(0, end));
+    add_to_paste(rest.substr(0, end));
+    end_paste(events);
+    return at + end + PASTE_END.size();
+}
+
+// Line ends become CR LF (a CR LF pair, a lone CR as most terminals paste a line end, a lone LF),
+// a pair cut between two reads included. Past LARGEST_PASTE the rest is dropped, and a character
+// the cut split with it.
+void TerminalInput::add_to_paste(std::string_view bytes) {
+    while (!bytes.empty() && !pasteFull_) {
+        if (pasteAfterCr_ && bytes[0] == '\n') {
+            bytes.remove_prefix(1);
+        }
+        pasteAfterCr_ = false;
+        const std::size_t lineEnd = first_line_end(bytes);
+        const std::string_view text = bytes.substr(0, lineEnd);
+        const std::size_t room = LARGEST_PASTE - paste_.size();
+        paste_.append(text.substr(0, room));
+        if (text.size() > room) {
+            drop_cut_character(paste_);
+            pasteFull_ = true;
+        } else if (lineEnd != std::string_view::npos) {
+            if (room - text.size() < 2) {
+                pasteFull_ = true;
+            } else {
+                paste_.append("\r\n");
+                pasteAfterCr_ = bytes[lineEnd] == '\r';
+            }
+            bytes.remove_prefix(lineEnd + 1);
+            continue;
+        }
+        break;
+    }
+}
+
+void TerminalInput::end_paste(std::vector<InputEvent>& events) {
     InputEvent event;
     event.kind = InputKind::Paste;
     event.pasted = std::move(paste_);
     events.push_back(std::move(event));
     paste_.clear();
     pasting_ = false;
-    return at + end + PASTE_END.size();
+    pasteFull_ = false;
+    pasteAfterCr_ = false;
 }
 
 }  // namespace zirt::terminal

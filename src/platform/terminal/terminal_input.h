@@ -3,7 +3,13 @@
 //
 // Bytes arrive in pieces of any size. A sequence cut between two pieces is held until the rest
 // comes, or until the caller says the terminal has gone quiet (flush): only then is a lone ESC the
-// Escape key, and ESC x rather than the start of a longer sequence.
+// Escape key, and ESC x rather than the start of a longer sequence. What is held is never more
+// than one sequence's first bytes, and reading goes on after what was read before, so that bytes
+// cost the same whatever the pieces.
+//
+// A bracketed paste ends at its end mark, or when the terminal has sent nothing for PASTE_SILENCE
+// (the caller tells the time, tick), so that a paste whose end mark was lost does not take all
+// input after it. Its line ends come as CR LF, and it holds LARGEST_PASTE bytes at most.
 //
 // Worked examples, bytes -> events:
 //   1B 5B 41                     ESC [ A             Up (extended)
@@ -15,7 +21,10 @@
 //   1B 5B 3C 30 3B 31 30 3B 35 4D  ESC [ < 0;10;5 M  left button pressed at column 9, row 4
 //   1B 5B 3C 36 34 3B 31 3B 31 4D  ESC [ < 64;1;1 M  wheel up at column 0, row 0
 //   1B 5B 32 30 30 7E  t 1B 5B 41  1B 5B 32 30 31 7E  a bracketed paste of "t", ESC, "[A"
+//   1B 5B 32 30 30 7E  a 0D b  1B 5B 32 30 31 7E      a bracketed paste of "a", CR LF, "b"
 //   1B, then quiet               ESC                 Escape
+//   1B 1B, then quiet            ESC ESC             Alt+Escape
+//   1B 1B 1B 5B 41               ESC ESC ESC [ A     Escape, Alt+Up
 //
 // Keys follow the layer's virtual keys: letters, digits and space as themselves (an upper-case
 // letter with Shift), Enter, Tab, Backspace and Escape with the characters they type, the cursor
@@ -32,6 +41,8 @@
 #include <vector>
 
 #include "platform/display/backend.h"
+#include "platform/types.h"
+#include "platform/user/edit_text.h"
 
 namespace zirt::terminal {
 
@@ -50,22 +61,40 @@ class TerminalInput {
     // recognises are looked up (ESC [ ..., ESC O ..., ESC [ [ x); others never match.
     void add_key(std::string sequence, const display::KeyEvent& key);
 
+    // A paste that has had no bytes for this long (tick count milliseconds) is over.
+    static constexpr DWORD PASTE_SILENCE = 1000;
+    // The most text a paste holds, what the largest EDIT control takes; the rest is dropped.
+    static constexpr std::size_t LARGEST_PASTE = platform::user::EditText::MAX_LIMIT;
+
+    // The time is `now` (GetTickCount): bytes fed from here on came then. A paste silent for
+    // PASTE_SILENCE ends here, as if its end mark had come.
+    void tick(DWORD now, std::vector<display::InputEvent>& events);
     // Reads `bytes` after whatever was held; appends the events that are complete.
     void feed(std::string_view bytes, std::vector<display::InputEvent>& events);
     // True while held bytes wait for their rest or for the terminal to go quiet. A paste under way
-    // does not count: it ends only at its end mark, however long the terminal pauses in it.
+    // does not count: quiet does not end it.
     bool waiting() const { return !pasting_ && !held_.empty(); }
     // The terminal has sent nothing for a while: whatever is held is read as it stands.
     void flush(std::vector<display::InputEvent>& events);
+    // A paste under way, and how long after the last tick it ends unless bytes come (at least 1).
+    bool pasting() const { return pasting_; }
+    DWORD paste_silence_left() const;
 
   private:
     void take(std::vector<display::InputEvent>& events, bool quiet);
     std::size_t take_paste(std::size_t at, std::vector<display::InputEvent>& events);
+    void add_to_paste(std::string_view bytes);
+    void end_paste(std::vector<display::InputEvent>& events);
 
     std::map<std::string, display::KeyEvent, std::less<>> keys_;
     std::string held_;
+    std::size_t scanned_ = 0;  // of held_, read before and found to be no whole sequence
+    DWORD now_ = 0;
+    DWORD lastFed_ = 0;  // when the last bytes came
     bool pasting_ = false;
     std::string paste_;
+    bool pasteFull_ = false;
+    bool pasteAfterCr_ = false;  // the last byte taken was a CR, already made CR LF
 };
 
 }  // namespace zirt::terminal

@@ -36,6 +36,11 @@ void menu_key(HWND hwnd, LPARAM letter) {
     }
 }
 
+bool is_child(HWND hwnd) {
+    Window* window = find_window(hwnd);
+    return window != nullptr && (window->style & WS_CHILD) && window->parent != 0;
+}
+
 bool is_menu_letter(WPARAM character) {
     return std::isalnum(character) && character < 0x80;
 }
@@ -157,6 +162,9 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_SYSCHAR:
             if ((lParam & KF_ALTDOWN_BIT) && is_menu_letter(wParam)) {
                 menu_key(hwnd, static_cast<LPARAM>(wParam));
+            } else if ((lParam & KF_ALTDOWN_BIT) && wParam == '-' && is_child(hwnd)) {
+                // Alt+"-" opens a document window's menu from any control inside it.
+                SendMessage(GetParent(hwnd), message, wParam, lParam);
             }
             return 0;
         case WM_NCLBUTTONDOWN:

@@ -70,9 +70,19 @@ EditLayout::~EditLayout() {
 }
 
 void EditLayout::resize(int columns, int rows) {
+    if (rows_ > 0) {
+        endInView_ = !has_row(static_cast<std::size_t>(rows_));
+    }
     columns_ = std::max(columns, 0);
     rows_ = std::max(rows, 0);
-    set_anchor(locate(anchor_.first));
+    if (!text_.multiline()) {
+        set_anchor(locate(anchor_.first));
+    } else if (endInView_) {
+        show_end();
+    } else {
+        set_anchor(locate(anchor_.first));
+        keep_bottom_filled();
+    }
 }
 
 void EditLayout::set_password(bool password) {
@@ -84,6 +94,22 @@ EditLayout::Row EditLayout::hard_row(std::size_t start, std::size_t lf) const {
     const std::string_view bytes = text_.text();
     const std::size_t at = lf > start && bytes[lf - 1] == '\r' ? lf - 1 : lf;
     return Row{start, lf + 1, at, lf + 1, true};
+}
+
+// Past the bytes that decide the width of the glyph at `at`, and with it where the row before it
+// ends: an ASCII byte or a valid UTF-8 sequence alone; a byte that starts none may still become
+// one with the bytes after it (a glyph reads 4 bytes at most). A view in a narrow pane has its
+// first row a byte or two from the end, and appends there must not relay the rows above it.
+std::size_t EditLayout::decided_by(std::size_t at) const {
+    const std::string_view bytes = text_.text();
+    std::size_t decided = at + 4;
+    if (static_cast<unsigned char>(bytes[at]) < 0x80) {
+        decided = at + 1;
+    } else if (const std::size_t length = display::decode_glyph(bytes.substr(at)).length;
+               length > 1) {
+        decided = at + length;
+    }
+    return decided <= bytes.size() ? decided : bytes.size() + 1;
 }
 
 // The row from `start` whose glyph at `at` does not fit: blanks hang past the edge (with a line
@@ -102,10 +128,8 @@ EditLayout::Row EditLayout::edge_row(std::size_t start, std::size_t at,
         }
         return Row{start, end, end, end < size ? end + 1 : size + 1, false};
     }
-    const std::size_t decided =
-        at + 4 <= size ? at + 4 : size + 1;  // a glyph reads 4 bytes at most
     const std::size_t end = afterBlank != NOWHERE ? afterBlank : at;
-    return Row{start, end, end, decided, false};
+    return Row{start, end, end, decided_by(at), false};
 }
 
 // One row from `start`, which must be a row start. Only the bytes before its lookahead count.
@@ -322,26 +346,45 @@ void EditLayout::scroll_to_caret() {
     const std::size_t caret = text_.caret();
     if (rows_ > 0 && caret < anchor_.first) {
         set_anchor(locate(caret));
-    } else if (rows_ > 0) {
-        const auto height = static_cast<std::size_t>(rows_);
-        bool shown = false;
-        for (std::size_t i = 0; i < 2 * height && has_row(i); ++i) {
-            if (holds(laid_[i], caret)) {
-                if (i >= height) {
-                    advance(i - height + 1);
-                }
-                shown = true;
-                break;
-            }
-        }
-        if (!shown) {  // far below: lay out upwards from the caret's row
-            int moved = 0;
-            set_anchor(above(locate(caret), rows_ - 1, &moved));
-        }
+    } else if (rows_ > 0 && !follow_down(caret)) {  // far below: lay out upwards from its row
+        int moved = 0;
+        set_anchor(above(locate(caret), rows_ - 1, &moved));
     }
     if (!wrap_) {
         scroll_sideways_to(caret);
     }
+}
+
+// Brings the caret's row to the bottom of the view by laying out forward from the rows laid out
+// so far, keeping two views of them at most, when that reads no more than laying out the caret's
+// piece from its start would: the caret is within two views, or no LF lies between the last laid
+// row and the caret. A view that follows appends to one long piece then lays out only what was
+// appended. False, with the view unmoved, when the caret lies further on.
+bool EditLayout::follow_down(std::size_t caret) {
+    const auto height = static_cast<std::size_t>(rows_);
+    bool near = false;
+    for (std::size_t i = 0; has_row(i); ++i) {
+        if (holds(laid_[i], caret)) {
+            if (i >= height) {
+                advance(i - height + 1);
+            }
+            return true;
+        }
+        if (i + 1 < 2 * height) {
+            continue;
+        }
+        if (!near) {
+            const std::size_t from = laid_.back().end;
+            near = caret <= from ||
+                   std::memchr(text_.text().data() + from, '\n', caret - from) == nullptr;
+            if (!near) {
+                return false;
+            }
+        }
+        advance(height);
+        i -= height;
+    }
+    return false;
 }
 
 void EditLayout::scroll_sideways_to(std::size_t offset) {
@@ -406,6 +449,12 @@ void EditLayout::keep_bottom_filled() {
     if (moved > 0) {
         set_anchor(anchor);
     }
+}
+
+// The last row of the text becomes the bottom row of the view, or the text's first row the top one.
+void EditLayout::show_end() {
+    int moved = 0;
+    set_anchor(above(locate(text_.length()), std::max(rows_, 1) - 1, &moved));
 }
 
 namespace {

@@ -82,7 +82,11 @@ class EditLayout final : private TextObserver {
     EditLayout(const EditLayout&) = delete;
     EditLayout& operator=(const EditLayout&) = delete;
 
-    // Cells of the client area. The first visible row stays (moved to the start of its row).
+    // Cells of the client area. A multi-line view that showed the end of the text keeps it in
+    // sight on its bottom row, as a pane that receives text stays at its newest line (a view with
+    // no rows keeps what it did before it lost them); any other view keeps its first row (moved
+    // to the start of its row) and then takes rows from above rather than show empty ones below
+    // the text.
     void resize(int columns, int rows);
     void set_password(bool password);
     int columns() const { return columns_; }
@@ -98,7 +102,9 @@ class EditLayout final : private TextObserver {
 
     // Scrolls the least that brings the caret into view. The window procedure calls it after
     // every edit and selection change that should show the caret (the moves below do it
-    // themselves). Local work: from the first visible row forward, else from the caret backward.
+    // themselves). Local work: forward from the rows laid out so far while no LF lies between
+    // them and the caret (appends to one long piece lay out only what they added), else from the
+    // caret backward.
     void scroll_to_caret();
     // Mouse wheel, WM_VSCROLL lines and pages, EM_LINESCROLL: by up to `count` rows (negative is
     // up). Stops at the top, and going down once the last row is at the bottom of the view.
@@ -146,6 +152,7 @@ class EditLayout final : private TextObserver {
 
     Row wrap_row(std::size_t start) const;
     Row hard_row(std::size_t start, std::size_t lf) const;
+    std::size_t decided_by(std::size_t at) const;
     Row edge_row(std::size_t start, std::size_t at, std::size_t afterBlank) const;
     bool is_last(const Row& row) const;
     bool holds(const Row& row, std::size_t offset) const;
@@ -160,6 +167,8 @@ class EditLayout final : private TextObserver {
     void set_anchor(const Anchor& anchor);
     void advance(std::size_t count);
     void keep_bottom_filled();
+    void show_end();
+    bool follow_down(std::size_t caret);
     Row caret_row(Anchor* anchor) const;
     void move_vertically(CaretMove move, bool extend);
     void scroll_sideways_to(std::size_t offset);
@@ -170,7 +179,8 @@ class EditLayout final : private TextObserver {
     bool password_;
     int columns_ = 0;
     int rows_ = 0;
-    Anchor anchor_;  // anchor_.first is the first visible row
+    Anchor anchor_;           // anchor_.first is the first visible row
+    bool endInView_ = false;  // at the last resize: the view showed the end of the text
     int hscroll_ = 0;
     int goalColumn_ = 0;
     std::size_t goalCaret_ = NO_GOAL;  // the caret the goal column was taken for

@@ -275,13 +275,10 @@ bool make_mouse_message(const display::MouseEvent& mouse, MSG* msg, bool remove)
     return true;
 }
 
-void apply_resize(display::CellSize size) {
-    (void)size;
+// The screen's size is read back through the system metrics.
+void apply_resize() {
     for (HWND hwnd : std::vector<HWND>(top_level_windows())) {
-        if (IsZoomed(hwnd)) {
-            ShowWindow(hwnd, SW_RESTORE);
-            ShowWindow(hwnd, SW_SHOWMAXIMIZED);
-        }
+        fit_into_area(hwnd);
     }
     request_redraw();
 }
@@ -297,6 +294,16 @@ void apply_paste(const std::string& text) {
     store_clipboard_text(text, ClipboardSource::Terminal);
     if (HWND focus = GetFocus()) {
         SendMessage(focus, WM_PASTE, 0, 0);
+    }
+}
+
+void carry_out(display::InputEvent& event) {
+    if (event.kind == InputKind::Resize) {
+        apply_resize();
+    } else if (event.kind == InputKind::Paste) {
+        apply_paste(event.pasted);
+    } else if (event.kind == InputKind::Drop) {
+        apply_drop(event.drop);
     }
 }
 
@@ -321,36 +328,36 @@ bool input_waiting() {
     return !state().pending.empty();
 }
 
-// Resize and paste events are carried out here, at the moment they would have become messages.
-bool take_input_message(MSG* msg, bool remove) {
+// Resizes, pastes and drops are carried out here, at the moment they would have become messages.
+InputStep take_input_message(MSG* msg, bool remove, bool act) {
     InputState& s = state();
     while (!s.pending.empty()) {
         Pending& next = s.pending.front();
-        bool made = false;
-        if (next.event.kind == InputKind::Key) {
-            made = make_key_message(next, msg, remove);
-        } else if (next.event.kind == InputKind::Mouse) {
-            made = make_mouse_message(next.event.mouse, msg, remove);
+        InputKind kind = next.event.kind;
+        if (kind != InputKind::Key && kind != InputKind::Mouse) {
+            if (!act) {
+                return InputStep::None;
+            }
+            Pending taken = std::move(next);
+            s.pending.pop_front();  // first: the window procedures it runs may take input too
+            carry_out(taken.event);
+            return InputStep::CarriedOut;
         }
+        bool made = kind == InputKind::Key ? make_key_message(next, msg, remove)
+                                           : make_mouse_message(next.event.mouse, msg, remove);
         if (made && !remove) {
-            return true;
+            return InputStep::Message;
         }
         Pending taken = std::move(next);
         s.pending.pop_front();
-        if (taken.event.kind == InputKind::Resize) {
-            apply_resize(display::backend().screen_size());
-        } else if (taken.event.kind == InputKind::Paste) {
-            apply_paste(taken.event.pasted);
-        } else if (taken.event.kind == InputKind::Drop) {
-            apply_drop(taken.event.drop);
-        } else if (made && taken.event.kind == InputKind::Key && !taken.keyUp) {
-            s.pending.push_front({std::move(taken.event), true});
-        }
         if (made) {
-            return true;
+            if (kind == InputKind::Key && !taken.keyUp) {
+                s.pending.push_front({std::move(taken.event), true});
+            }
+            return InputStep::Message;
         }
     }
-    return false;
+    return InputStep::None;
 }
 
 HWND drop_target(int column, int row) {

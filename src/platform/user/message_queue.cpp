@@ -18,18 +18,23 @@
 namespace zirt::platform::user {
 namespace {
 
-// PeekMessage looks at the operating system on one call in this many when it finds nothing, so an
-// empty queue costs a few nanoseconds even with sockets registered (one poll() of ten sockets is
-// about a microsecond), while a byte that arrives is still seen within microseconds of busy
-// pumping (GetMessage always looks).
+// The loop looks at the operating system (sockets, the terminal) and draws a due screen on one call
+// in OS_CHECK_INTERVAL, and, after a call that found a message, once LOOK_INTERVAL ms of the tick
+// clock have passed: a queue kept full by a timer whose callback takes its period, or by a paint
+// handler that invalidates again, must not keep keys, sockets and the screen waiting. An empty
+// PeekMessage then costs a few nanoseconds even with sockets registered (one poll() of ten
+// sockets is about a microsecond, and not even the clock is read), while a byte that arrives is
+// still seen within microseconds of busy pumping. GetMessage looks whenever the queue is empty.
 constexpr unsigned OS_CHECK_INTERVAL = 128;
+constexpr DWORD LOOK_INTERVAL = 4;
 
 struct QueueState {
     std::deque<MSG> posted;
     bool quit = false;
     int quitCode = 0;
     DWORD lastMessageTime = 0;
-    unsigned callsSinceCheck = 0;
+    unsigned callsSinceLook = 0;
+    DWORD lastLook = 0;  // on the coarse tick clock
 };
 
 QueueState& state() {
@@ -70,21 +75,35 @@ bool take_quit(MSG* msg, UINT first, UINT last, bool remove) {
     return true;
 }
 
+// Resizes, pastes and drops run window procedures: they are carried out only by a call that takes
+// input messages, with no window filter and a range that holds every message input becomes.
+bool admits_input(HWND hwnd, UINT first, UINT last) {
+    return hwnd == 0 &&
+           ((first == 0 && last == 0) || (first <= WM_NCLBUTTONDOWN && last >= WM_MOUSELAST));
+}
+
 bool take_input(MSG* msg, HWND hwnd, UINT first, UINT last, bool remove) {
-    if (!input_waiting()) {
-        return false;
+    bool filtered = hwnd != 0 || first != 0 || last != 0;
+    bool act = remove && admits_input(hwnd, first, last);
+    while (input_waiting()) {
+        // A filtered call looks first: a message it does not take stays for the others.
+        InputStep step = take_input_message(msg, remove && !filtered, act);
+        if (step == InputStep::CarriedOut) {
+            // What carrying it out posted (a drop's WM_DROPFILES) comes before later input.
+            if (!state().posted.empty() && take_posted(msg, hwnd, first, last, remove)) {
+                return true;
+            }
+            continue;
+        }
+        if (step == InputStep::None || !matches(*msg, hwnd, first, last)) {
+            return false;
+        }
+        if (remove && filtered) {
+            take_input_message(msg, true, false);
+        }
+        return true;
     }
-    if (hwnd == 0 && first == 0 && last == 0) {
-        return take_input_message(msg, remove);  // any message will do: no need to look first
-    }
-    MSG next{};
-    if (!take_input_message(&next, false)) {
-        return false;
-    }
-    if (!matches(next, hwnd, first, last)) {
-        return false;
-    }
-    return take_input_message(msg, remove);
+    return false;
 }
 
 bool take_any(MSG* msg, HWND hwnd, UINT first, UINT last, bool remove) {
@@ -94,26 +113,49 @@ bool take_any(MSG* msg, HWND hwnd, UINT first, UINT last, bool remove) {
     }
     bool wantsPaint = (first == 0 && last == 0) || (WM_PAINT >= first && WM_PAINT <= last);
     bool wantsTimer = (first == 0 && last == 0) || (WM_TIMER >= first && WM_TIMER <= last);
-    // Input carried out on the way (a drop) may have posted a message, which comes first.
     return take_input(msg, hwnd, first, last, remove) ||
-           (!state().posted.empty() && take_posted(msg, hwnd, first, last, remove)) ||
            (wantsPaint && take_paint_message(msg, hwnd, remove)) ||
            (wantsTimer && take_timer_message(msg, hwnd, remove));
 }
 
+void look_at_system() {
+    QueueState& s = state();
+    s.callsSinceLook = 0;
+    s.lastLook = zirt::platform::coarse_tick_count();
+    zirt::platform::flush_due_dos_files();
+    poll_operating_system(0);
+    collect_backend_input();
+    draw_screen_if_due(false);
+}
+
+void count_call() {
+    if (++state().callsSinceLook >= OS_CHECK_INTERVAL) {
+        look_at_system();
+    }
+}
+
+// After a message was found: what the look finds comes after it, as if it had arrived just now.
+void look_if_busy() {
+    if (zirt::platform::coarse_tick_count() - state().lastLook >= LOOK_INTERVAL) {
+        look_at_system();
+    }
+}
+
 // How long GetMessage may sleep: until the next timer or the next screen frame, whichever comes
-// first; -1 for no limit. Under the manual clock time never passes by itself, so timers do not
-// bound the wait.
+// first; -1 for no limit. Under the manual clock time never passes by itself, so neither bounds
+// the wait.
 int wait_limit() {
-    long timer = zirt::platform::manual_clock_in_use() ? -1 : next_timer_delay();
-    long frame = frame_delay();
+    bool manual = zirt::platform::manual_clock_in_use();
+    long timer = manual ? -1 : next_timer_delay();
+    long frame = manual ? -1 : frame_delay();
     long limit = timer < 0 ? frame : (frame < 0 ? timer : std::min(timer, frame));
     return static_cast<int>(std::min(limit, 60000L));
 }
 
 void wait_for_something() {
     zirt::platform::flush_dos_files();
-    draw_screen_if_due(false);
+    // Under the manual clock a requested frame would never fall due while the loop waits.
+    draw_screen_if_due(zirt::platform::manual_clock_in_use() && frame_delay() > 0);
     if (display::backend().idle()) {
         collect_backend_input();
         return;
@@ -162,26 +204,18 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove) {
     if (msg == nullptr) {
         return FALSE;
     }
-    QueueState& s = state();
-    bool removing = (remove & PM_REMOVE) != 0;
-    if (!s.posted.empty() && take_posted(msg, hwnd, first, last, removing)) {
-        return TRUE;
-    }
     // The backend's input is fetched with the operating system's, on the same rhythm; GetMessage
-    // fetches it before it would wait.
-    if (++s.callsSinceCheck >= OS_CHECK_INTERVAL) {
-        s.callsSinceCheck = 0;
-        poll_operating_system(0);
-        collect_backend_input();
-        draw_screen_if_due(false);
+    // also fetches it before it would wait.
+    count_call();
+    bool removing = (remove & PM_REMOVE) != 0;
+    if (!take_any(msg, hwnd, first, last, removing)) {
+        return FALSE;
     }
-    if (take_any(msg, hwnd, first, last, removing)) {
-        if (removing) {
-            s.lastMessageTime = msg->time;
-        }
-        return TRUE;
+    if (removing) {
+        state().lastMessageTime = msg->time;
     }
-    return FALSE;
+    look_if_busy();
+    return TRUE;
 }
 
 BOOL GetMessage(MSG* msg, HWND hwnd, UINT first, UINT last) {
@@ -189,13 +223,15 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT first, UINT last) {
         return FALSE;
     }
     QueueState& s = state();
+    count_call();
     for (;;) {
+        zirt::platform::flush_due_dos_files();  // written files are current even in a busy loop
         if (take_any(msg, hwnd, first, last, true)) {
             s.lastMessageTime = msg->time;
+            look_if_busy();
             return msg->message == WM_QUIT ? FALSE : TRUE;
         }
-        poll_operating_system(0);
-        collect_backend_input();
+        look_at_system();
         if (take_any(msg, hwnd, first, last, true)) {
             s.lastMessageTime = msg->time;
             return msg->message == WM_QUIT ? FALSE : TRUE;
@@ -226,8 +262,8 @@ DWORD GetMessageTime() {
 }
 
 bool zirt::platform::look_for_input_now() {
-    poll_operating_system(0);
-    collect_backend_input();
+    look_at_system();
     MSG msg{};
-    return PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE) != FALSE;
+    // A paste, resize or drop waiting first shows to no peek, but taking input carries it out.
+    return PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE) != FALSE || input_waiting();
 }

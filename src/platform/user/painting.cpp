@@ -103,6 +103,51 @@ std::pair<int, int> cell_span(LONG from, LONG to, int cell) {
     return {centre, centre + 1};
 }
 
+bool overlaps(const display::CellRect& a, const display::CellRect& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// Whether the cells would hide text of a shown child (a child's client area; its border may be
+// covered, as the strip between two panes covers one).
+bool hides_child_text(HWND hwnd, const display::CellRect& cells) {
+    Window* window = find_window(hwnd);
+    if (window == nullptr || (window->style & WS_CLIPCHILDREN)) {
+        return false;
+    }
+    return std::any_of(window->children.begin(), window->children.end(), [&](HWND child) {
+        return is_shown(child) && overlaps(client_cells(child), cells);
+    });
+}
+
+// A fill thinner than a cell on an axis gets the cell holding its centre there, or, when that
+// would hide a child's text, the nearer neighbour that does not.
+display::CellRect fill_cells(HWND hwnd, const RECT& client, const RECT& rect) {
+    auto [left, right] = cell_span(client.left + rect.left, client.left + rect.right, CELL_WIDTH);
+    auto [top, bottom] = cell_span(client.top + rect.top, client.top + rect.bottom, CELL_HEIGHT);
+    display::CellRect cells{left, top, right, bottom};
+    bool thinRows = round_to_cells(client.top + rect.bottom, CELL_HEIGHT) <=
+                    round_to_cells(client.top + rect.top, CELL_HEIGHT);
+    bool thinColumns = round_to_cells(client.left + rect.right, CELL_WIDTH) <=
+                       round_to_cells(client.left + rect.left, CELL_WIDTH);
+    if ((!thinRows && !thinColumns) || !hides_child_text(hwnd, cells)) {
+        return cells;
+    }
+    for (int step : {-1, 1}) {
+        display::CellRect moved = cells;
+        if (thinRows) {
+            moved.top += step;
+            moved.bottom += step;
+        } else {
+            moved.left += step;
+            moved.right += step;
+        }
+        if (!hides_child_text(hwnd, moved)) {
+            return moved;
+        }
+    }
+    return cells;
+}
+
 }  // namespace
 
 void draw_fills(HWND hwnd, display::Canvas& canvas) {
@@ -115,11 +160,7 @@ void draw_fills(HWND hwnd, display::Canvas& canvas) {
         if (fill.rect.right <= fill.rect.left || fill.rect.bottom <= fill.rect.top) {
             continue;
         }
-        auto [left, right] =
-            cell_span(client.left + fill.rect.left, client.left + fill.rect.right, CELL_WIDTH);
-        auto [top, bottom] =
-            cell_span(client.top + fill.rect.top, client.top + fill.rect.bottom, CELL_HEIGHT);
-        canvas.fill({left, top, right, bottom}, U' ',
+        canvas.fill(fill_cells(hwnd, client, fill.rect), U' ',
                     display::Style{fill.color, fill.color, display::ATTR_NONE});
     }
 }

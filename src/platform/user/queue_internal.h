@@ -10,9 +10,13 @@ namespace zirt::platform::user {
 
 // Input: the backend's events waiting to become messages. take_input_message converts the next
 // one for the window that has the focus (keys) or lies under the pointer (mouse) now; with remove
-// false it only reports it. Events that reach no window are dropped on the way.
+// false it only reports it. Key and mouse events that reach no window are dropped on the way.
+// Resizes, pastes and drops are carried out by the layer itself, which runs window procedures: only
+// when act holds (CarriedOut, one event at a time); otherwise they stay first and block the input
+// behind them (None).
+enum class InputStep { None, Message, CarriedOut };
 bool input_waiting();
-bool take_input_message(MSG* msg, bool remove);
+InputStep take_input_message(MSG* msg, bool remove, bool act);
 // Pulls whatever the backend has into the waiting events, without blocking.
 void collect_backend_input(bool descriptorReady = false);
 

@@ -13,7 +13,10 @@ namespace zirt::platform::user {
 namespace {
 
 constexpr size_t MAX_TIMERS = 1024;
+// Ids the layer chooses for window-less timers: they must fit WM_TIMER's 16-bit wParam, and the
+// range holds far more ids than MAX_TIMERS, so a free one is always found.
 constexpr UINT FIRST_FREE_ID = 0x7F00;
+constexpr UINT LAST_FREE_ID = 0xFFFF;
 
 struct Timer {
     HWND hwnd;
@@ -35,6 +38,24 @@ TimerState& state() {
 
 DWORD elapsed(const Timer& timer, DWORD now) {
     return now - timer.started;
+}
+
+bool windowless_id_in_use(UINT id) {
+    const std::vector<Timer>& timers = state().timers;
+    return std::any_of(timers.begin(), timers.end(),
+                       [id](const Timer& t) { return t.hwnd == 0 && t.id == id; });
+}
+
+// The next id of the range after the last one given that no window-less timer holds.
+UINT free_windowless_id() {
+    TimerState& s = state();
+    for (;;) {
+        UINT id = s.nextFreeId;
+        s.nextFreeId = id == LAST_FREE_ID ? FIRST_FREE_ID : id + 1;
+        if (!windowless_id_in_use(id)) {
+            return id;
+        }
+    }
 }
 
 }  // namespace
@@ -101,12 +122,12 @@ UINT SetTimer(HWND hwnd, UINT id, UINT milliseconds, TIMERPROC callback) {
     }
     TimerState& s = state();
     if (hwnd == 0) {
-        id = s.nextFreeId++;
-        if (s.nextFreeId == 0) {
-            s.nextFreeId = FIRST_FREE_ID;
+        if (s.timers.size() >= MAX_TIMERS) {
+            return 0;
         }
+        id = free_windowless_id();
     }
-    if (id == 0 && hwnd != 0) {
+    if (id == 0) {
         return 0;
     }
     Timer timer{hwnd, id, std::max(milliseconds, 1u), callback, GetTickCount()};

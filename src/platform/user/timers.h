@@ -8,6 +8,7 @@
 #include "platform/user/messages.h"
 
 // Returns the id (non-zero) or 0 on failure. Setting a timer of the same window and id again
-// replaces it. A window of 0 makes a timer whose id is chosen by the layer.
+// replaces it. A window of 0 makes a timer whose id is chosen by the layer: a 16-bit id (WM_TIMER
+// carries it in wParam) that no other window-less timer holds.
 UINT SetTimer(HWND hwnd, UINT id, UINT milliseconds, TIMERPROC callback);
 BOOL KillTimer(HWND hwnd, UINT id);

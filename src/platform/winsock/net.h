@@ -26,6 +26,14 @@ void close_descriptor(int descriptor);
 // An orderly close: the send side is shut down, input already arrived is read and dropped (a
 // close with unread input would reset the connection and drop what is still unsent), then closed.
 void close_gracefully(int descriptor);
+// The send side is shut down: the peer reads the end of the stream after what was sent.
+void shut_down_output(int descriptor);
+// Reads and drops what has arrived, at most about `limit` bytes: 1 while the stream goes on, 0 at
+// its end, or a negated errno.
+int drop_input(int descriptor, std::size_t limit);
+// The bytes the system still holds to send or has sent without the peer's acknowledgement (a shut
+// down send side counts one until it is acknowledged); 0 when the system cannot tell.
+long unacknowledged_output(int descriptor);
 
 // 0 when connected at once, EINPROGRESS when under way, else the errno.
 int start_connect(int descriptor, Endpoint to);

@@ -2,9 +2,11 @@
 // headers; it must never include winsock.h.
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -39,14 +41,35 @@ void close_descriptor(int descriptor) {
 
 // The drain is bounded: a peer that keeps sending must not hold the program here.
 void close_gracefully(int descriptor) {
+    shut_down_output(descriptor);
+    drop_input(descriptor, 1 << 20);
+    ::close(descriptor);
+}
+
+void shut_down_output(int descriptor) {
     ::shutdown(descriptor, SHUT_WR);
+}
+
+int drop_input(int descriptor, std::size_t limit) {
     char sink[16384];
-    for (int reads = 0; reads < 64; ++reads) {
-        if (::recv(descriptor, sink, sizeof sink, MSG_DONTWAIT) <= 0) {
-            break;
+    for (std::size_t dropped = 0; dropped < limit;) {
+        ssize_t count = ::recv(descriptor, sink, sizeof sink, MSG_DONTWAIT);
+        if (count > 0) {
+            dropped += static_cast<std::size_t>(count);
+        } else if (count == 0) {
+            return 0;
+        } else if (errno == EAGAIN) {
+            return 1;
+        } else if (errno != EINTR) {
+            return -errno;
         }
     }
-    ::close(descriptor);
+    return 1;
+}
+
+long unacknowledged_output(int descriptor) {
+    int queued = 0;
+    return ::ioctl(descriptor, SIOCOUTQ, &queued) == 0 ? queued : 0;
 }
 
 int start_connect(int descriptor, Endpoint to) {

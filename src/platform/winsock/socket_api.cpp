@@ -125,13 +125,17 @@ int queue_output(Socket& socket, const char* buffer, int length) {
     return length;
 }
 
+// A connection that still works lingers, so that what was sent reaches the peer even while the
+// peer keeps sending (a close with unread input would reset it).
 void close_record(Socket& socket, bool mayLinger) {
     forget_polling(socket);
     bool underWay = socket.phase != Phase::Idle;
     if (socket.phase == Phase::Connected && !socket.output.empty()) {
         flush_output(socket);
     }
-    if (underWay && !socket.output.empty() && mayLinger) {
+    bool working =
+        socket.phase == Phase::Connected && socket.sendError == 0 && socket.endError == 0;
+    if (mayLinger && (working || (underWay && !socket.output.empty()))) {
         linger(socket.descriptor, std::move(socket.output));
     } else if (socket.phase == Phase::Connected && socket.output.empty()) {
         net::close_gracefully(socket.descriptor);

@@ -92,8 +92,10 @@ DWORD connect_timeout();
 // Destroys the hidden window that carries notifications (queued ones go with it).
 void destroy_relay();
 
-// Lingering closes (lingering_close.cpp). linger takes the descriptor of a closed socket and
-// writes its unsent output in the background, for at most CLOSE_LINGER_LIMIT ms, then closes it.
+// Lingering closes (lingering_close.cpp). linger takes the descriptor of a closed socket, writes
+// its unsent output in the background and reads and drops its input until the peer has
+// acknowledged everything, for at most CLOSE_LINGER_LIMIT ms, then closes it (at once when nothing
+// is left to wait for).
 void linger(int descriptor, OutputBuffer&& output);
 // Closes the lingering descriptors whose time is up; ms to the next one due, -1 when none is left.
 long expire_lingering(DWORD now);

@@ -11,7 +11,9 @@
 //   socket's output buffer (at most MAX_SOCKET_OUTPUT bytes) and written, in order, as the
 //   connection drains; a text that would overflow the buffer fails whole with WSAENOBUFS. A send
 //   while a non-blocking connect is under way is kept the same way. closesocket lets buffered
-//   output drain in the background for CLOSE_LINGER_LIMIT ms of GetTickCount.
+//   output drain in the background, reading and dropping what the peer still sends, until the peer
+//   has acknowledged all of it or CLOSE_LINGER_LIMIT ms of GetTickCount have passed: a host that
+//   floods the program still gets the program's last line.
 // - Notifications are posted, so they reach the window in queue order with every other posted
 //   message. They travel through a hidden window of the layer's own, which drops any notification
 //   that was posted before the socket's selection was changed, cancelled or the socket closed: once
@@ -218,7 +220,7 @@ namespace zirt::platform {
 
 inline constexpr DWORD DEFAULT_CONNECT_TIMEOUT = 75000;
 inline constexpr unsigned long MAX_SOCKET_OUTPUT = 8ul * 1024 * 1024;
-// How long output buffered at closesocket may take to drain before it is dropped.
+// How long output sent before closesocket may take to reach the peer before it is dropped.
 inline constexpr DWORD CLOSE_LINGER_LIMIT = 5000;
 
 // Test seams: the connect time-out in milliseconds (0 restores the default), and the bytes a

@@ -168,6 +168,25 @@ TEST(CellGrid, ResizeKeepsWhatFitsBlanksTheRestAndDamagesAll) {
     EXPECT_FALSE(grid.damaged());
 }
 
+// A terminal may report 65535 x 65535: 32 GiB of cells, were the grid to take it.
+TEST(CellGrid, SidesAreCutToTheLargestScreen) {
+    const struct {
+        CellSize asked;
+        CellSize made;
+    } sizes[] = {
+        {{65535, 65535}, {1000, 1000}}, {{1000, 1000}, {1000, 1000}}, {{1001, 24}, {1000, 24}},
+        {{80, 70000}, {80, 1000}},      {{-5, 2000}, {0, 1000}},
+    };
+    for (const auto& size : sizes) {
+        CellGrid grid(size.asked);
+        EXPECT_EQ(grid.size(), size.made) << size.asked.columns << " x " << size.asked.rows;
+        grid.put(size.made.columns - 1, size.made.rows - 1, {U'z', {}});
+        grid.resize({size.asked.rows, size.asked.columns});
+        EXPECT_EQ(grid.size(), (CellSize{size.made.rows, size.made.columns}));
+        EXPECT_EQ(zirt::display::accepted_screen_size(size.asked), size.made);
+    }
+}
+
 TEST(CellGrid, RowTextIsUtf8WithTrailingBlanks) {
     CellGrid grid({4, 2});
     grid.put(0, 0, {U'é', PLAIN});
@@ -369,20 +388,25 @@ TEST(Canvas, BoxDrawsTheEdgesAndDegradesForThinAreas) {
     struct Case {
         const char* what;
         CellRect area;
+        zirt::display::Lines lines;
         std::string expected;  // a 5 x 3 grid of '.'
     };
+    using zirt::display::Lines;
     const Case cases[] = {
-        {"full", {0, 0, 4, 3}, lines({"┌──┐.", "│..│.", "└──┘."})},
-        {"two by two", {1, 0, 3, 2}, lines({".┌┐..", ".└┘..", "....."})},
-        {"one row", {1, 1, 4, 2}, lines({".....", ".───.", "....."})},
-        {"one column", {2, 0, 3, 3}, lines({"..│..", "..│..", "..│.."})},
-        {"one cell", {4, 2, 5, 3}, lines({".....", ".....", "....□"})},
-        {"clipped", {2, 1, 9, 9}, lines({".....", "..┌──", "..│.."})},
-        {"empty", {2, 1, 2, 3}, lines({".....", ".....", "....."})},
+        {"full", {0, 0, 4, 3}, Lines::Single, lines({"┌──┐.", "│..│.", "└──┘."})},
+        {"two by two", {1, 0, 3, 2}, Lines::Single, lines({".┌┐..", ".└┘..", "....."})},
+        {"one row", {1, 1, 4, 2}, Lines::Single, lines({".....", ".───.", "....."})},
+        {"one column", {2, 0, 3, 3}, Lines::Single, lines({"..│..", "..│..", "..│.."})},
+        {"one cell", {4, 2, 5, 3}, Lines::Single, lines({".....", ".....", "....□"})},
+        {"clipped", {2, 1, 9, 9}, Lines::Single, lines({".....", "..┌──", "..│.."})},
+        {"empty", {2, 1, 2, 3}, Lines::Single, lines({".....", ".....", "....."})},
+        {"double", {0, 0, 4, 3}, Lines::Double, lines({"╔══╗.", "║..║.", "╚══╝."})},
+        {"double row", {1, 1, 4, 2}, Lines::Double, lines({".....", ".═══.", "....."})},
+        {"double column", {2, 0, 3, 3}, Lines::Double, lines({"..║..", "..║..", "..║.."})},
     };
     for (const Case& c : cases) {
         CellGrid grid = grid_of({".....", ".....", "....."});
-        whole(grid).box(c.area, PLAIN);
+        whole(grid).box(c.area, PLAIN, c.lines);
         EXPECT_EQ(grid.text(), c.expected) << c.what;
     }
 }

@@ -71,6 +71,22 @@ TEST(HeadlessBackend, SizeChangesWhenTheResizeIsTaken) {
     EXPECT_EQ(headless.screen_size(), (CellSize{0, 3}));
 }
 
+TEST(HeadlessBackend, SizesAreCutToTheLargestScreen) {
+    HeadlessBackend headless({65535, 65535});
+    EXPECT_EQ(headless.screen_size(), (CellSize{1000, 1000}));
+    headless.resize({65535, 40});
+    InputEvent resize;
+    resize.kind = InputKind::Resize;
+    resize.size = {30, 65535};  // pushed as it stands
+    headless.push(resize);
+    std::vector<InputEvent> events;
+    headless.take_input(events);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].size, (CellSize{1000, 40}));
+    EXPECT_EQ(events[1].size, (CellSize{30, 1000}));
+    EXPECT_EQ(headless.screen_size(), (CellSize{30, 1000}));
+}
+
 TEST(HeadlessBackend, PresentKeepsACopyWithItsDamageAndCounts) {
     HeadlessBackend headless({3, 2});
     EXPECT_EQ(headless.presents(), 0u);

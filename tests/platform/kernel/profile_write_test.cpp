@@ -1,15 +1,21 @@
 // Writing profile files: where edits land, what they keep, what is refused, and how the file on
 // disk is replaced.
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <ctime>
 #include <optional>
 #include <set>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "platform/kernel/process_signals.h"
 #include "platform/kernel/profile.h"
 #include "support/fresh_state.h"
 
@@ -258,6 +264,114 @@ TEST(ProfileWrite, CacheFollowsChangesAroundAWrite) {
     write_file("t.ini", "[S]\nk=cccc\nn=2\n");
     EXPECT_EQ(lookup("S", "k", "t.ini"), "cccc");
     EXPECT_EQ(lookup("S", "n", "t.ini"), "2");
+}
+
+}  // namespace
+
+namespace {
+
+int signalAtRename = 0;
+
+// Runs a write in a child that receives `number` between making its temporary file and the
+// rename; the child's wait status.
+int write_in_child_signalled_at_rename(int number, const char* value) {
+    signalAtRename = number;
+    pid_t child = fork();
+    if (child == 0) {
+        prctl(PR_SET_DUMPABLE, 0);
+        signal(signalAtRename, SIG_DFL);
+        zirt::platform::take_signals();
+        zirt::platform::set_profile_rename_seam([] { raise(signalAtRename); });
+        WritePrivateProfileString("A", "k", value, "game.ini");
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return status;
+}
+
+void make_old(const std::string& name) {
+    timespec times[2] = {};
+    clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= 120;
+    times[1] = times[0];
+    EXPECT_EQ(utimensat(AT_FDCWD, name.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << name;
+}
+
+// A signal between the temporary file and its rename: asked to end in order, the process finishes
+// the write; dying of the signal, it removes the temporary file on the way.
+TEST(ProfileWrite, ASignalDuringTheWriteLeavesNoTemporaryFile) {
+    write_file("game.ini", "[A]\nk=old\n");
+    ASSERT_GE(zirt::platform::start_end_requests(), 0);
+    signalAtRename = SIGTERM;
+    zirt::platform::set_profile_rename_seam([] { raise(signalAtRename); });
+    EXPECT_TRUE(WritePrivateProfileString("A", "k", "new", "game.ini"));
+    zirt::platform::set_profile_rename_seam(nullptr);
+    EXPECT_EQ(zirt::platform::end_request(), SIGTERM);
+    zirt::platform::stop_end_requests();
+    EXPECT_EQ(read_file("game.ini"), "[A]\nk=new\n");
+    const std::set<std::string> alone{".", "..", "game.ini"};
+    EXPECT_EQ(entries("."), alone);
+
+    for (const int number : {SIGTERM, SIGHUP, SIGSEGV}) {
+        int status = write_in_child_signalled_at_rename(number, "lost");
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == number) << strsignal(number);
+        EXPECT_EQ(read_file("game.ini"), "[A]\nk=new\n") << strsignal(number);
+        EXPECT_EQ(entries("."), alone) << strsignal(number);
+    }
+}
+
+// What a process killed outright left behind goes with the next write of the same file, and
+// nothing else does: not the files of a live writer (this one's parent), nor young ones, nor those
+// of another file, nor what merely looks alike.
+TEST(ProfileWrite, ALaterWriteRemovesTheStaleTemporaryFilesOfItsFile) {
+    write_file("game.ini", "[A]\nk=old\n");
+    int status = write_in_child_signalled_at_rename(SIGKILL, "lost");
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    std::string left;
+    for (const std::string& name : entries(".")) {
+        if (name.rfind(".game.ini.zirt-", 0) == 0) {
+            left = name;
+        }
+    }
+    ASSERT_NE(left, "") << "the killed writer left no temporary file";
+    make_old(left);
+    const std::string dead = left.substr(15, left.rfind('-') - 15);  // the killed child's pid
+    const std::string live = std::to_string(getppid());
+    const std::string own = std::to_string(getpid());
+    const struct {
+        std::string name;
+        bool old;
+        bool kept;
+    } planted[] = {
+        {".game.ini.zirt-" + own + "-a1B2c3", false, false},
+        {".game.ini.zirt-" + dead + "-d4E5f6", true, false},
+        {".game.ini.zirt-" + dead + "-young0", false, true},
+        {".game.ini.zirt-" + live + "-g7H8i9", true, true},
+        {".other.ini.zirt-" + dead + "-j0K1l2", true, true},
+        {".game.ini.zirt-12ab-m3N4o5", true, true},
+        {".game.ini.zirt-" + dead + "-toolong", true, true},
+        {"game.ini.zirt-" + dead + "-p6Q7r8", true, true},
+    };
+    for (const auto& p : planted) {
+        write_file(p.name, "partial");
+        if (p.old) {
+            make_old(p.name);
+        }
+    }
+    const std::string folder = ".game.ini.zirt-" + dead + "-folder";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    make_old(folder);
+
+    EXPECT_TRUE(WritePrivateProfileString("A", "k", "new", "game.ini"));
+    EXPECT_EQ(read_file("game.ini"), "[A]\nk=new\n");
+    std::set<std::string> expected{".", "..", "game.ini", folder};
+    for (const auto& p : planted) {
+        if (p.kept) {
+            expected.insert(p.name);
+        }
+    }
+    EXPECT_EQ(entries("."), expected);
 }
 
 }  // namespace

@@ -17,6 +17,15 @@ TEST(TickClock, TestClockStartsFreshAndMovesOnlyWhenAdvanced) {
     EXPECT_EQ(GetTickCount(), TEST_CLOCK_START + 250);
 }
 
+TEST(TickClock, CoarseClockIsTheTestClockOrTheSystemClockALittleBehind) {
+    zirt::testing::advance_clock(7);
+    EXPECT_EQ(zirt::platform::coarse_tick_count(), TEST_CLOCK_START + 7);
+    zirt::platform::use_system_clock();
+    DWORD coarse = zirt::platform::coarse_tick_count();
+    DWORD precise = GetTickCount();
+    EXPECT_LE(static_cast<DWORD>(precise - coarse), 50u) << "one scheduler tick at most";
+}
+
 TEST(TickClock, WrapsAtThirtyTwoBits) {
     zirt::testing::set_clock(0xFFFFFFF0u);
     zirt::testing::advance_clock(0x20);

@@ -5,19 +5,26 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "input_printer.h"
+#include "platform/kernel/process_signals.h"
+#include "platform/kernel/tick_clock.h"
+#include "platform/terminal/terminal_input.h"
 #include "pty_run.h"
 
 namespace zirt::testing {
@@ -27,6 +34,7 @@ using display::CellGrid;
 using display::CellSize;
 using display::InputEvent;
 using terminal::TerminalBackend;
+using terminal::TerminalInput;
 
 constexpr int GUARD_MILLISECONDS = 10000;  // only a failing test waits this long
 
@@ -98,26 +106,119 @@ TEST(TerminalBackend, DrawsAndPutsTheTerminalBack) {
     expect_put_back_after(run, text);
 }
 
-int signalToRaise = 0;
+// Deep enough to overflow any stack: the guard stops it only in name, the compiler cannot know.
+volatile int recursionGuard = 0;
 
+int descend(int depth) {
+    volatile char frame[1024];
+    frame[0] = static_cast<char>(depth);
+    if (recursionGuard != 0) {
+        return frame[0];
+    }
+    return descend(depth + 1) + frame[0];
+}
+
+struct FatalEnd {
+    const char* what;
+    int number;
+    void (*die)();
+};
+
+const FatalEnd fatalEnds[] = {
+    {"SIGINT", SIGINT, [] { raise(SIGINT); }},
+    {"SIGTERM", SIGTERM, [] { raise(SIGTERM); }},
+    {"SIGHUP", SIGHUP, [] { raise(SIGHUP); }},
+    {"SIGQUIT", SIGQUIT, [] { raise(SIGQUIT); }},
+    {"abort", SIGABRT, [] { std::abort(); }},
+    {"a write to a page that may not be written", SIGSEGV,
+     [] {
+         void* page = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+         *static_cast<volatile char*>(page) = 1;
+     }},
+    {"a stack overflow", SIGSEGV, [] { descend(0); }},
+    {"a read past the end of a mapped file", SIGBUS,
+     [] {
+         FILE* file = tmpfile();
+         void* page = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE, fileno(file), 0);
+         (void)*static_cast<volatile char*>(page);
+     }},
+    {"SIGFPE", SIGFPE, [] { raise(SIGFPE); }},
+    {"an illegal instruction", SIGILL, [] { __builtin_trap(); }},
+};
+const FatalEnd* fatalEnd = nullptr;
+
+// However the program dies, the terminal is put back and the death is the signal's own.
 TEST(TerminalBackend, AFatalSignalPutsTheTerminalBack) {
-    for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGABRT}) {
-        signalToRaise = number;
+    for (const FatalEnd& end : fatalEnds) {
+        fatalEnd = &end;
         const PtyRun run = run_in_pty([](int report) {
+            prctl(PR_SET_DUMPABLE, 0);          // no core file
+            signal(fatalEnd->number, SIG_DFL);  // a sanitizer's own handler would end it otherwise
             TerminalBackend backend;
             if (!check_ready(backend, report)) {
                 return 1;
             }
             show_text(backend);
-            raise(signalToRaise);
+            fatalEnd->die();
             report_line(report, "the signal did not end the program");
             return 1;
         });
-        EXPECT_EQ(run.report, "") << strsignal(number);
-        EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == number)
-            << strsignal(number) << ": status " << run.status;
+        EXPECT_EQ(run.report, "") << end.what;
+        EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == end.number)
+            << end.what << ": status " << run.status;
         const std::size_t text = run.output.find("hello,");
-        ASSERT_NE(text, std::string::npos) << strsignal(number);
+        ASSERT_NE(text, std::string::npos) << end.what;
+        SCOPED_TRACE(end.what);
+        expect_put_back_after(run, text);
+    }
+}
+
+// Asked to end in order, the program is told and goes on; a second signal, or an end that takes
+// longer than its time limit, is fatal as the first would have been, with the terminal put back.
+TEST(TerminalBackend, AnOrderlyEndThatDoesNotComeIsCutShort) {
+    const struct {
+        const char* what;
+        int (*scenario)(int report);
+    } cases[] = {
+        {"a second signal",
+         [](int report) {
+             TerminalBackend backend;
+             if (!check_ready(backend, report) || platform::start_end_requests() < 0) {
+                 return 1;
+             }
+             show_text(backend);
+             raise(SIGTERM);
+             if (platform::end_request() != SIGTERM) {
+                 report_line(report, "the end was not asked for");
+             }
+             raise(SIGTERM);
+             report_line(report, "the second signal did not end the program");
+             return 1;
+         }},
+        {"the time limit",
+         [](int report) {
+             TerminalBackend backend;
+             if (!check_ready(backend, report) || platform::start_end_requests() < 0) {
+                 return 1;
+             }
+             platform::set_end_time_limit(1);
+             show_text(backend);
+             raise(SIGTERM);
+             for (int seconds = 0; seconds < GUARD_MILLISECONDS / 1000; ++seconds) {
+                 sleep(1);  // an end that never comes
+             }
+             report_line(report, "the time limit did not end the program");
+             return 1;
+         }},
+    };
+    for (const auto& c : cases) {
+        const PtyRun run = run_in_pty(c.scenario);
+        EXPECT_EQ(run.report, "") << c.what;
+        EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGTERM)
+            << c.what << ": status " << run.status;
+        const std::size_t text = run.output.find("hello,");
+        ASSERT_NE(text, std::string::npos) << c.what;
+        SCOPED_TRACE(c.what);
         expect_put_back_after(run, text);
     }
 }
@@ -171,6 +272,142 @@ TEST(TerminalBackend, KeysMouseAndPasteArriveAsEventsAndEscapeAfterAPause) {
     EXPECT_TRUE(run.settingsKept);
 }
 
+// Reads until an event comes or the terminal stays silent for the guard's time.
+bool take_until_an_event(TerminalBackend& backend, std::vector<InputEvent>& events) {
+    while (events.empty()) {
+        if (!waits_for_input(backend)) {
+            return false;
+        }
+        backend.take_input(events);
+    }
+    return true;
+}
+
+// A paste whose end mark never comes ends after a second of silence on the tick clock: with the
+// test clock once it has been advanced, and with the system's clock once the backend's own timer
+// wakes the loop. Its CR line ends come as CR LF, and what follows is read as keys again.
+TEST(TerminalBackend, APasteWithoutItsEndMarkEndsAfterASecondOfSilence) {
+    const std::string input = "\x1b[200~lost\rend";
+    const PtyRun manual = run_in_pty(
+        [](int report) {
+            TerminalBackend backend;
+            if (!check_ready(backend, report)) {
+                return 1;
+            }
+            platform::use_manual_clock(5000);
+            show(READY_MARK);
+            std::vector<InputEvent> events;
+            std::string bytes;
+            while (events.empty() && waits_for_input(backend)) {
+                backend.take_input(events);
+                platform::advance_manual_clock(999);  // never a second without bytes
+                backend.take_input(events);
+                if (events.empty()) {  // all bytes came: the paste waits for its silence
+                    platform::advance_manual_clock(1);
+                    backend.take_input(events);
+                }
+            }
+            report_line(report, describe(events));
+            return 0;
+        },
+        input);
+    EXPECT_TRUE(exited_well(manual));
+    EXPECT_EQ(manual.report, "paste \"lost\\x0D\\x0Aend\"\n");
+
+    const PtyRun system = run_in_pty(
+        [](int report) {
+            TerminalBackend backend;
+            if (!check_ready(backend, report)) {
+                return 1;
+            }
+            show(READY_MARK);
+            std::vector<InputEvent> events;
+            const DWORD start = GetTickCount();
+            if (!take_until_an_event(backend, events)) {
+                report_line(report, "the paste never ended");
+                return 1;
+            }
+            if (GetTickCount() - start < TerminalInput::PASTE_SILENCE) {
+                report_line(report, "the paste ended before its silence");
+            }
+            report_line(report, describe(events));
+            return 0;
+        },
+        input);
+    EXPECT_TRUE(exited_well(system));
+    EXPECT_EQ(system.report, "paste \"lost\\x0D\\x0Aend\"\n");
+}
+
+// Plain text on row 2, faint on row 3, reversed on row 4, then a red fill on row 5.
+int show_looks(int report) {
+    TerminalBackend backend;
+    if (!check_ready(backend, report)) {
+        return 1;
+    }
+    using display::Color;
+    CellGrid grid(backend.screen_size());
+    display::Canvas canvas(grid, {0, 0, 80, 24}, 0, 0);
+    canvas.text(3, 2, U"plain", {});
+    canvas.text(3, 3, U"faint", {Color::Default, Color::Default, display::ATTR_DIM});
+    canvas.text(3, 4, U"turned", {Color::Default, Color::Default, display::ATTR_REVERSE});
+    canvas.fill({3, 5, 8, 6}, U' ', {Color::Red, Color::Red, display::ATTR_NONE});
+    backend.present(grid);
+    return 0;
+}
+
+// An SGR sequence with the given parameter among its parameters.
+std::regex sgr_with(const std::string& parameter) {
+    return std::regex("\x1b\\[(?:[0-9]*;)*" + parameter + "(?:;[0-9]*)*m");
+}
+
+// Text stands in the terminal's own colours (no colour is set before it), with 256 colours, with
+// 8, and without colours at all; attributes show in every case, and only the fill has a colour
+// (or, without colours, a shade).
+TEST(TerminalBackend, TextInTheTerminalsOwnColoursWithItsAttributes) {
+    const struct {
+        const char* what;
+        int (*scenario)(int);
+        bool colours;
+    } cases[] = {
+        {"256 colours", [](int report) { return show_looks(report); }, true},
+        {"8 colours",
+         [](int report) {
+             setenv("TERM", "xterm", 1);
+             return show_looks(report);
+         },
+         true},
+        {"NO_COLOR",
+         [](int report) {
+             setenv("NO_COLOR", "1", 1);
+             return show_looks(report);
+         },
+         false},
+    };
+    const std::regex colour = sgr_with("[34][0-8]");
+    for (const auto& c : cases) {
+        const PtyRun run = run_in_pty(c.scenario);
+        EXPECT_EQ(run.report, "") << c.what;
+        const std::string& out = run.output;
+        const std::size_t plain = out.find("plain");
+        const std::size_t faint = out.find("faint", plain);
+        const std::size_t turned = out.find("turned", faint);
+        ASSERT_NE(turned, std::string::npos) << c.what << ": " << printable(out);
+        const std::string before = out.substr(0, plain);
+        EXPECT_FALSE(std::regex_search(before, colour)) << c.what << ": " << printable(before);
+        EXPECT_TRUE(std::regex_search(out.substr(plain, faint - plain), sgr_with("2")))
+            << c.what << ": " << printable(out.substr(plain, faint - plain));
+        EXPECT_TRUE(std::regex_search(out.substr(faint, turned - faint), sgr_with("7")))
+            << c.what << ": " << printable(out.substr(faint, turned - faint));
+        const std::string fill = out.substr(turned);
+        EXPECT_EQ(std::regex_search(fill, sgr_with("41")), c.colours)
+            << c.what << ": " << printable(fill);
+        EXPECT_EQ(fill.find("\u2593") != std::string::npos, !c.colours) << c.what;
+        if (!c.colours) {
+            EXPECT_FALSE(std::regex_search(out, colour)) << printable(out);
+        }
+    }
+}
+
 TEST(TerminalBackend, AResizeOfTheTerminalArrivesAsAnEvent) {
     const PtyRun run = run_in_pty([](int report) {
         TerminalBackend backend;
@@ -197,6 +434,49 @@ TEST(TerminalBackend, AResizeOfTheTerminalArrivesAsAnEvent) {
     EXPECT_TRUE(exited_well(run));
     EXPECT_EQ(run.report, "resize 100 x 30\n");
     EXPECT_NE(run.output.find("hello,"), std::string::npos);  // on the new last row
+}
+
+// A terminal that reports 65535 x 65535 (at the start or in a resize) would have curses and the
+// screen grid allocate tens of GiB: the backend takes it as 1000 x 1000, and leaves the
+// environment that told curses so as it was.
+TEST(TerminalBackend, AHugeTerminalCountsAsTheLargestScreen) {
+    const PtyRun run = run_in_pty([](int report) {
+        winsize huge{};
+        huge.ws_row = 65535;
+        huge.ws_col = 65535;
+        ioctl(STDIN_FILENO, TIOCSWINSZ, &huge);
+        setenv("COLUMNS", "70000", 1);
+        unsetenv("LINES");
+        TerminalBackend backend;
+        if (!check_ready(backend, report)) {
+            return 1;
+        }
+        if (backend.screen_size() != CellSize{1000, 1000}) {
+            report_line(report, "screen size " + std::to_string(backend.screen_size().columns) +
+                                    " x " + std::to_string(backend.screen_size().rows));
+        }
+        const char* columns = std::getenv("COLUMNS");
+        if (columns == nullptr || std::string(columns) != "70000" || std::getenv("LINES")) {
+            report_line(report, "the environment was not put back");
+        }
+        show_text(backend, 999);
+        winsize wide{};
+        wide.ws_row = 30;
+        wide.ws_col = 65535;
+        ioctl(STDIN_FILENO, TIOCSWINSZ, &wide);
+        if (!waits_for_input(backend)) {
+            report_line(report, "no wake-up after the resize");
+            return 1;
+        }
+        std::vector<InputEvent> events;
+        backend.take_input(events);
+        report_line(report, describe(events));
+        show_text(backend, 29);
+        return 0;
+    });
+    EXPECT_TRUE(exited_well(run)) << run.status;
+    EXPECT_EQ(run.report, "resize 1000 x 30\n");
+    EXPECT_NE(run.output.find("hello,"), std::string::npos);
 }
 
 TEST(TerminalBackend, BellAndClipboardGoOutAtOnce) {

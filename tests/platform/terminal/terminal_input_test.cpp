@@ -91,6 +91,10 @@ const std::vector<Case>& cases() {
         {"Alt+Shift+x", "\x1bX", {key('X', MOD_ALT | MOD_SHIFT, "X")}},
         {"Alt+Ctrl+A", "\x1b\x01", {key('A', MOD_ALT | MOD_CTRL, "\x01")}},
         {"Alt+Up", "\x1b\x1b[A", {gray(VK_UP, MOD_ALT)}},
+        {"Escape before Alt+Up and before Alt+x",
+         "\x1b\x1b\x1b[A\x1b\x1b\x1bx",
+         {key(VK_ESCAPE, 0, "\x1b"), gray(VK_UP, MOD_ALT), key(VK_ESCAPE, 0, "\x1b"),
+          key('X', MOD_ALT, "x")}},
         {"Alt+Backspace", "\x1b\x7f", {key(VK_BACK, MOD_ALT, "\b")}},
         {"UTF-8 é", "\xc3\xa9", {key(VK_PACKET, 0, "\xc3\xa9")}},
         {"UTF-8 of four bytes", "\xf0\x9f\x98\x80", {key(VK_PACKET, 0, "\xf0\x9f\x98\x80")}},
@@ -143,6 +147,9 @@ const std::vector<Case>& cases() {
         {"a paste holding the start of its end mark",
          "\x1b[200~a\x1b[201b\x1b[200~\x1b[201~",
          {paste("a\x1b[201b\x1b[200~")}},
+        {"line ends in a paste become CR LF",
+         "\x1b[200~a\rb\nc\r\nd\n\r\r\x1b[201~",
+         {paste("a\r\nb\r\nc\r\nd\r\n\r\n\r\n")}},
         {"a paste of bytes that are no UTF-8",
          "\x1b[200~\xe9\xff\x01\x1b[201~",
          {paste("\xe9\xff\x01")}},
@@ -239,6 +246,33 @@ TEST(TerminalInput, APasteEndsOnlyAtItsEndMark) {
                                                key('O', 0, "o")}));
 }
 
+// ESC ESC is Alt+Escape and every ESC before the last two an Escape press: a run of any length
+// (a paste without bracketing can bring one) is read one ESC at a time, in one piece or in many.
+TEST(TerminalInput, ARunOfEscapesIsEscapePressesAndAltEscape) {
+    for (const std::size_t run : {std::size_t{3}, std::size_t{16384}, std::size_t{1} << 18}) {
+        for (const std::size_t piece : {run, std::size_t{1}, std::size_t{4093}}) {
+            if (piece == 1 && run > 16384) {
+                continue;
+            }
+            TerminalInput input;
+            std::vector<InputEvent> events;
+            const std::string escapes(run, '\x1b');
+            for (std::size_t at = 0; at < run; at += piece) {
+                input.feed(std::string_view(escapes).substr(at, piece), events);
+            }
+            EXPECT_EQ(events.size(), run - 2) << run << " in pieces of " << piece;
+            EXPECT_TRUE(input.waiting());
+            input.flush(events);
+            input.feed("a", events);
+            ASSERT_EQ(events.size(), run) << run << " in pieces of " << piece;
+            EXPECT_EQ(describe(events.front()), describe(key(VK_ESCAPE, 0, "\x1b")));
+            EXPECT_EQ(describe(events[run - 3]), describe(key(VK_ESCAPE, 0, "\x1b")));
+            EXPECT_EQ(describe(events[run - 2]), describe(key(VK_ESCAPE, MOD_ALT, "\x1b")));
+            EXPECT_EQ(describe(events.back()), describe(key('A', 0, "a")));
+        }
+    }
+}
+
 TEST(TerminalInput, ARunawaySequenceDoesNotHoldBackWhatFollows) {
     TerminalInput input;
     std::vector<InputEvent> events;
@@ -248,6 +282,81 @@ TEST(TerminalInput, ARunawaySequenceDoesNotHoldBackWhatFollows) {
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(describe(events.back()), describe(key(VK_RETURN, 0, "\r")));
     EXPECT_FALSE(input.waiting());
+}
+
+// A paste whose end mark never comes (lost, or cut off by a terminal) ends once the terminal has
+// sent nothing for PASTE_SILENCE; bytes in it restart the wait, and the tick count may wrap.
+TEST(TerminalInput, APasteWithoutItsEndMarkEndsAfterASecondOfSilence) {
+    for (const DWORD start : {DWORD{0}, DWORD{0xFFFFFE00}}) {
+        TerminalInput input;
+        std::vector<InputEvent> events;
+        input.tick(start, events);
+        input.feed("\x1b[200~one\r", events);
+        input.tick(start + 600, events);
+        EXPECT_EQ(input.paste_silence_left(), 400u);
+        input.feed("two\x1b[20", events);  // perhaps the start of the end mark
+        EXPECT_EQ(input.paste_silence_left(), 1000u);
+        input.tick(start + 1599, events);
+        input.flush(events);  // the short quiet that ends a lone ESC does not end a paste
+        EXPECT_TRUE(input.pasting());
+        EXPECT_EQ(input.paste_silence_left(), 1u);
+        EXPECT_EQ(describe(events), "");
+        input.tick(start + 1600, events);
+        EXPECT_FALSE(input.pasting());
+        input.feed("x\x1b[201~", events);
+        EXPECT_EQ(describe(events),
+                  describe(std::vector<InputEvent>{paste("one\r\ntwo\x1b[20"), key('X', 0, "x")}))
+            << start;
+    }
+}
+
+// A paste is cut where the largest EDIT control is full, at a line end or character that would
+// pass the mark rather than through it; the rest of it is dropped up to its end (mark or silence),
+// and input after it reads as keys. 64 MiB pasted then hold no more than that.
+TEST(TerminalInput, APasteHoldsWhatTheLargestControlTakes) {
+    constexpr std::size_t MOST = TerminalInput::LARGEST_PASTE;
+    const std::string fill(MOST - 2, 'p');
+    const struct {
+        const char* what;
+        std::string pasted;
+        std::string kept;
+    } cuts[] = {
+        {"exactly full", fill + "ab", fill + "ab"},
+        {"a byte over", fill + "abc", fill + "ab"},
+        {"a line end that does not fit", fill + "a\r", fill + "a"},
+        {"a line end that fits", fill + "\n", fill + "\r\n"},
+        {"a character that does not fit", fill + "a\xE4\xB8\xAD", fill + "a"},
+        {"a character that fits", fill + "\xC3\xA9", fill + "\xC3\xA9"},
+    };
+    for (const auto& cut : cuts) {
+        for (const std::size_t piece : {std::size_t{4096}, cut.pasted.size()}) {
+            TerminalInput input;
+            std::vector<InputEvent> events;
+            input.feed("\x1b[200~", events);
+            for (std::size_t at = 0; at < cut.pasted.size(); at += piece) {
+                input.feed(cut.pasted.substr(at, piece), events);
+            }
+            input.feed("more\x1b[201~z", events);
+            ASSERT_EQ(events.size(), 2u) << cut.what;
+            EXPECT_TRUE(events[0].pasted == cut.kept)
+                << cut.what << ": " << events[0].pasted.size() << " bytes, ending in "
+                << printable(events[0].pasted.substr(events[0].pasted.size() - 4));
+            EXPECT_EQ(describe(events[1]), describe(key('Z', 0, "z"))) << cut.what;
+        }
+    }
+    TerminalInput input;
+    std::vector<InputEvent> events;
+    input.tick(0, events);
+    input.feed("\x1b[200~", events);
+    const std::string block(1 << 20, 'q');
+    for (int n = 0; n < 64; ++n) {
+        input.feed(block, events);
+    }
+    input.tick(1000, events);
+    input.feed("k", events);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].pasted, std::string(MOST, 'q'));
+    EXPECT_EQ(describe(events[1]), describe(key('K', 0, "k")));
 }
 
 TEST(TerminalInput, KeysOfTheTerminalsDescriptionComeFirst) {

@@ -321,6 +321,37 @@ TEST(EditLayoutScroll, AppendsKeepTheCaretOnTheBottomRow) {
     EXPECT_EQ(paint.caretColumn, 5);
 }
 
+// The terminal resized under a pane: one that showed its newest line keeps it on the bottom row,
+// through any sizes (none at all among them) and rewrapping; one scrolled back keeps its first row
+// and fills from above rather than leave rows empty below the text.
+TEST(EditLayoutScroll, AResizedViewKeepsItsEndInSightOrItsFirstRow) {
+    View view("", 20, 4);
+    for (int line = 1; line <= 12; ++line) {
+        view.append("line " + std::to_string(line) + " of the text\r\n");
+    }
+    EXPECT_EQ(screen(view.layout).back(), "");  // the caret's empty row after the last line
+    view.layout.resize(20, 2);
+    EXPECT_EQ(screen(view.layout), (Rows{"line 12 of the text", ""}));
+    view.layout.resize(8, 3);
+    EXPECT_EQ(screen(view.layout), (Rows{"of the", "text", ""}));
+    view.layout.resize(8, 0);
+    view.layout.resize(30, 5);
+    EXPECT_EQ(screen(view.layout), (Rows{"line 9 of the text", "line 10 of the text",
+                                         "line 11 of the text", "line 12 of the text", ""}));
+
+    view.layout.scroll_rows(-7);  // back to line 2, reading
+    view.layout.resize(30, 2);
+    EXPECT_EQ(screen(view.layout), (Rows{"line 2 of the text", "line 3 of the text"}));
+    view.layout.scroll_rows(100);
+    view.layout.scroll_rows(-3);  // lines 9 and 10
+    view.layout.resize(30, 3);
+    EXPECT_EQ(screen(view.layout).front(), "line 9 of the text");
+    view.layout.scroll_rows(-1);
+    view.layout.resize(30, 8);  // taller than what lies below: rows come from above
+    EXPECT_EQ(screen(view.layout).front(), "line 6 of the text");
+    EXPECT_EQ(screen(view.layout).back(), "");
+}
+
 TEST(EditLayoutScroll, CaretAboveTheViewComesToTheTopRow) {
     View view(numbered_lines(20), 10, 4);
     view.layout.scroll_rows(10);
@@ -451,6 +482,83 @@ TEST(EditLayoutScroll, OutputPaneTrimmingKeepsTheLastRowsInView) {
         }
     }
     EXPECT_GT(trims, 5);
+}
+
+// The view a full layout gives for the caret at the end of the text: the caret's row laid out
+// from the start of its piece, and as many rows above it as fill the view.
+void expect_follows_like_a_full_layout(const View& view, const std::string& context) {
+    View full(view.text.text(), view.layout.columns(), view.layout.rows(), view.wraps);
+    full.put_caret(full.text.length());
+    full.layout.show_row_of(full.text.length());
+    full.layout.scroll_rows(-(full.layout.rows() - 1));
+    full.layout.scroll_to_caret();  // sideways only: the caret's row is in view
+    ASSERT_EQ(view.layout.first_visible(), full.layout.first_visible()) << context;
+    ASSERT_EQ(screen(view.layout), screen(full.layout)) << context;
+    const EditPaint kept = view.layout.paint(true);
+    ASSERT_TRUE(kept.caretShown) << context;
+    ASSERT_EQ(kept.caretRow, full.layout.paint(true).caretRow) << context;
+}
+
+// The output pane's appends, far below the view when a piece without line ends grows by more rows
+// than two views hold: the view followed from the rows it has must be the one a full layout
+// gives, also after the front is trimmed (by whole lines as the program does, or into the piece)
+// and after the view was scrolled up a little.
+TEST(EditLayoutIncremental, FollowingAppendsMatchesAFullLayout) {
+    struct FollowCase {
+        const char* what;
+        int columns;
+        int rows;
+        std::vector<std::string> appends;  // taken in turn
+        int steps;
+        std::size_t trimPast;  // 0: never
+        bool intoThePiece;     // trim to a fixed offset rather than to a line start
+        bool wrap = true;
+    };
+    const std::string words = "the orc swings at you and misses completely -- ";
+    const FollowCase cases[] = {
+        {"words, 1 x 1", 1, 1, {words}, 120, 0, false},
+        {"words, 1 x 3", 1, 3, {words}, 120, 0, false},
+        {"words, 8 x 3", 8, 3, {words, "a", " ", "unbrokenwordthatislong"}, 200, 0, false},
+        {"single bytes, 2 x 2", 2, 2, {"x", " ", "y", "\t"}, 400, 0, false},
+        {"blanks at the ends, 3 x 2", 3, 2, {"ab   ", "   ", "c"}, 300, 0, false},
+        {"UTF-8, 1 x 2", 1, 2, {"\xC3\xA9", "\xE4\xB8\xAD", "a\xC3"}, 300, 0, false},
+        {"cut UTF-8, 2 x 1", 2, 1, {"a", "\xE4", "\xB8", "\xAD", "\xB8"}, 300, 0, false},
+        {"bare CRs, 4 x 2", 4, 2, {"map\r", "row two\r", "x"}, 200, 0, false},
+        {"line ends now and then, 6 x 2", 6, 2, {words, words, "\r\n", "\n"}, 200, 0, false},
+        {"trimmed by lines, 5 x 3", 5, 3, {words, "\r\n", words}, 300, 600, false},
+        {"trimmed into the piece, 1 x 2", 1, 2, {words}, 200, 700, true},
+        {"trimmed into the piece, 9 x 4", 9, 4, {words, "z"}, 200, 700, true},
+        {"a wide pane, 78 x 16", 78, 16, {words + words + words}, 150, 4000, false},
+        {"without wrapping, 4 x 2", 4, 2, {words, "\r\n", "\n"}, 100, 900, false, false},
+    };
+    for (const FollowCase& c : cases) {
+        View view("", c.columns, c.rows, c.wrap);
+        for (int step = 0; step < c.steps; ++step) {
+            const std::string context = std::string(c.what) + ", step " + std::to_string(step);
+            view.append(c.appends[static_cast<std::size_t>(step) % c.appends.size()]);
+            expect_follows_like_a_full_layout(view, context);
+            expect_matches_fresh(view, context);
+            if (step % 7 == 6) {  // a look back, which the next append ends
+                view.layout.scroll_rows(-c.rows);
+                expect_matches_fresh(view, context + ", scrolled up");
+            }
+            if (c.trimPast != 0 && view.text.length() > c.trimPast) {
+                const std::size_t half = c.trimPast / 2;
+                const long to =
+                    c.intoThePiece
+                        ? static_cast<long>(half)
+                        : view.text.line_index(view.text.line_from_char(static_cast<long>(half)));
+                if (to > 0) {
+                    view.text.set_selection(0, to);
+                    view.text.replace_selection("");
+                    if (!c.intoThePiece) {
+                        view.layout.scroll_to_caret();
+                    }
+                    expect_matches_fresh(view, context + ", trimmed");
+                }
+            }
+        }
+    }
 }
 
 TEST(EditLayoutIncremental, EditsAnywhereMatchAFreshLayout) {

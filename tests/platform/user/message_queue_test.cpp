@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/shellapi/shellapi.h"
 #include "platform/user/input.h"
 #include "platform/user/message_queue.h"
 #include "platform/user/timers.h"
@@ -86,6 +87,55 @@ TEST_F(MessageQueue, InputWaitsBehindPostedMessagesAndGoesToTheFocusOfThatMoment
     EXPECT_EQ(log_since(mark),
               "w:USER1 w:KILLFOCUS other:SETFOCUS other:KEYDOWN other:CHAR other:KEYUP");
     EXPECT_EQ(GetFocus(), other);
+}
+
+// Pastes, resizes and drops run window procedures when they are carried out: only a call that
+// takes input messages may do it, never one that only looks or takes other messages.
+TEST_F(MessageQueue, PastesResizesAndDropsWaitForACallThatTakesInput) {
+    struct Case {
+        const char* name;
+        void (*push)(zirt::display::HeadlessBackend&);
+        const char* carriedOut;
+    };
+    const Case cases[] = {
+        {"paste", [](zirt::display::HeadlessBackend& b) { b.push_paste("text"); }, "w:PASTE"},
+        {"resize",
+         [](zirt::display::HeadlessBackend& b) {
+             b.resize({100, 30});
+         },
+         "w:SIZE"},
+        {"drop", [](zirt::display::HeadlessBackend& b) { b.push_drop({"/tmp/x"}); }, "w:DROPFILES"},
+    };
+    DragAcceptFiles(window, TRUE);
+    ShowWindow(window, SW_SHOWMAXIMIZED);
+    SetFocus(window);
+    user.run_until_idle();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mark = message_log().size();
+        c.push(user.backend());
+        MSG msg{};
+        for (int i = 0; i < 300; ++i) {  // long enough for several of the loop's looks
+            EXPECT_FALSE(PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE));
+            EXPECT_FALSE(PeekMessage(&msg, 0, WM_USER, WM_USER + 10, PM_REMOVE));
+            EXPECT_FALSE(PeekMessage(&msg, window, 0, 0, PM_REMOVE));
+            EXPECT_FALSE(PeekMessage(&msg, 0, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE));
+        }
+        EXPECT_EQ(log_since(mark), "");
+        user.run_until_idle();
+        EXPECT_NE(log_since(mark).find(c.carriedOut), std::string::npos) << log_since(mark);
+    }
+}
+
+TEST_F(MessageQueue, WhatADropPostsComesBeforeTheKeysAfterIt) {
+    DragAcceptFiles(window, TRUE);
+    SetFocus(window);
+    user.run_until_idle();
+    mark = message_log().size();
+    user.backend().push_drop({"/tmp/x"});
+    user.backend().push_key({'A', false, 0, "a"});
+    user.run_until_idle();
+    EXPECT_EQ(log_since(mark), "w:DROPFILES w:KEYDOWN w:CHAR w:KEYUP");
 }
 
 TEST_F(MessageQueue, DestroyedWindowLosesItsPostedMessages) {
@@ -178,6 +228,29 @@ TEST_F(MessageQueue, WindowlessTimerGetsAnIdOfItsOwn) {
     ASSERT_EQ(fired.size(), 1u);
     EXPECT_EQ(fired[0].first, id);
     KillTimer(0, id);
+}
+
+// A script that waits again and again sets and kills a window-less timer each time: the ids go
+// round the 16-bit range instead of growing past what WM_TIMER's wParam carries, and never repeat
+// the id of a timer still set.
+TEST_F(MessageQueue, WindowlessTimerIdsStayIn16BitsAndSkipTheOnesInUse) {
+    fired.clear();
+    UINT kept = SetTimer(0, 0, 1000000, record_timer);
+    ASSERT_NE(kept, 0u);
+    for (int round = 0; round < 70000; ++round) {
+        UINT id = SetTimer(0, 0, 10, record_timer);
+        ASSERT_NE(id, 0u) << "round " << round;
+        ASSERT_LE(id, 0xFFFFu) << "round " << round;
+        ASSERT_NE(id, kept) << "round " << round;
+        if (round % 10000 == 0) {
+            advance_clock(10);
+            user.run_until_idle();
+            ASSERT_FALSE(fired.empty());
+            EXPECT_EQ(fired.back().first, id) << "the callback is told the id SetTimer gave";
+        }
+        ASSERT_TRUE(KillTimer(0, id)) << "round " << round;
+    }
+    EXPECT_TRUE(KillTimer(0, kept));
 }
 
 // A modal loop, as a message box runs it, waits in GetMessage; the person answers when the

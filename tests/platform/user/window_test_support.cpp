@@ -1,6 +1,7 @@
 #include "window_test_support.h"
 
 #include "platform/kernel/instances.h"
+#include "platform/shellapi/shellapi.h"
 
 namespace zirt::testing {
 
@@ -59,6 +60,10 @@ std::string message_name(UINT message) {
             return "TIMER";
         case WM_PAINT:
             return "PAINT";
+        case WM_PASTE:
+            return "PASTE";
+        case WM_DROPFILES:
+            return "DROPFILES";
         case WM_USER + 1:
             return "USER1";
         case WM_USER + 2:

@@ -2,6 +2,7 @@
 // notifications, and output to a host that stops reading.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/user/message_queue.h"
@@ -35,6 +36,15 @@ void settle() {
             DispatchMessage(&msg);
         }
     }
+}
+
+int open_descriptors() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/fd")) {
+        ++count;
+    }
+    return count;
 }
 
 // Until a notification is posted, without taking it.
@@ -317,6 +327,43 @@ TEST_F(AsyncSelect, ATextPastTheBoundFailsWholeAndFdWriteTellsWhenThereIsRoom) {
     EXPECT_EQ(first_sequence_mismatch(peer.received()), std::string_view::npos);
 }
 
+// A host that floods the program while it sends its last line and closes: a close with unread
+// input would make the system reset the connection and drop what it still holds to send. The
+// closed socket keeps reading (and dropping) the flood until all it sent has been taken.
+TEST_F(AsyncSelect, TheLastLineReachesAHostThatFloodsTheProgramAsItCloses) {
+    const std::string flood(64 * 1024, 'f');
+    for (size_t before : {size_t{0}, size_t{3} << 20}) {
+        SCOPED_TRACE(before == 0 ? "only the last line" : "megabytes, then the last line");
+        LoopbackListener slow(8, SMALL_RECEIVE_BUFFER);
+        SOCKET s = connect_to(slow);
+        while (peer.write_some(flood) > 0) {  // until the program's side is full
+        }
+        size_t sent = 0;
+        while (sent < before) {
+            ASSERT_EQ(send_sequence(s, &sent, 1 << 20), 1 << 20);
+        }
+        const std::string last = "QUIT\r\n";
+        ASSERT_EQ(send(s, last.data(), static_cast<int>(last.size()), 0),
+                  static_cast<int>(last.size()));
+        int open = open_descriptors();
+        ASSERT_EQ(closesocket(s), 0);
+        ASSERT_TRUE(pump_until([&] { return peer.ended(); },
+                               [&] {
+                                   bool wrote = peer.write_some(flood) > 0;
+                                   return peer.read_available() > 0 || wrote;
+                               }));
+        ASSERT_EQ(peer.received().size(), sent + last.size());
+        EXPECT_EQ(first_sequence_mismatch(peer.received().substr(0, sent)), std::string::npos);
+        EXPECT_EQ(peer.received().substr(sent), last);
+        // Closed for good once the host has it all, long before the linger limit.
+        int floods = 0;
+        EXPECT_TRUE(pump_until([&] { return open_descriptors() < open || floods > 10000; },
+                               [&] { return ++floods, peer.write_some(flood) > 0; }));
+        EXPECT_LT(open_descriptors(), open);
+        peer = LoopbackPeer();
+    }
+}
+
 TEST_F(AsyncSelect, OutputBufferedAtCloseDrainsInTheBackgroundUntilItsLimit) {
     for (bool hostReadsInTime : {true, false}) {
         SCOPED_TRACE(hostReadsInTime ? "host reads in time" : "host reads too late");
@@ -327,6 +374,7 @@ TEST_F(AsyncSelect, OutputBufferedAtCloseDrainsInTheBackgroundUntilItsLimit) {
             ASSERT_EQ(send_sequence(s, &sent, 1 << 20), 1 << 20);
         }
         ASSERT_GT(queued_output_bytes(s), 0u);
+        int open = open_descriptors();
         ASSERT_EQ(closesocket(s), 0);
         settle();
         if (!hostReadsInTime) {
@@ -337,9 +385,17 @@ TEST_F(AsyncSelect, OutputBufferedAtCloseDrainsInTheBackgroundUntilItsLimit) {
         EXPECT_TRUE(peer.ended());
         if (hostReadsInTime) {
             EXPECT_EQ(peer.received().size(), sent);
+            // Nothing arrives to wake the closed socket: the layer looks again within
+            // milliseconds and lets go of it once the host has acknowledged everything.
+            peer.acknowledge_now();
+            settle();
+            EXPECT_EQ(open_descriptors(), open);
+            advance_clock(20);
+            settle();
         } else {
             EXPECT_LT(peer.received().size(), sent);
         }
+        EXPECT_LT(open_descriptors(), open);
         EXPECT_EQ(first_sequence_mismatch(peer.received()), std::string_view::npos);
         peer = LoopbackPeer();
     }
