@@ -166,7 +166,6 @@ TEST(EndToEnd, FirstStartConnectsFromTheCommandLineAndASecondStartRemembers) {
         // The window is not maximized on a first start: the pane is narrow, its last lines show.
         ASSERT_TRUE(zirt.wait_for("Hero*> ;do named")) << zirt.screen().text();
         zirt.type(keys::ALT_F);
-        ASSERT_TRUE(zirt.wait_for("E")) << zirt.screen().text();
         ASSERT_TRUE(zirt.wait_for("Open Log...")) << zirt.screen().text();
         zirt.type("x");
         EXPECT_TRUE(exited_with(zirt.wait_exit(), 0)) << zirt.screen().text();
@@ -277,9 +276,10 @@ TEST(EndToEnd, TheFileMenuOpensByF10AndByAltF) {
 
     zirt.type(keys::F10);
     zirt.type(keys::DOWN);
-    ASSERT_TRUE(zirt.wait_for("Open Log...")) << zirt.screen().text();
-    EXPECT_TRUE(zirt.screen().shows("Exit")) << zirt.screen().text();
-    zirt.type(keys::ESCAPE);
+    ASSERT_TRUE(zirt.wait_until([](const Screen& s) {
+        return s.shows("│ Open Log...") && s.shows("│ Exit");
+    })) << zirt.screen().text();
+    // One Escape at a time: two together are Alt+Escape.
     zirt.type(keys::ESCAPE);
     ASSERT_TRUE(zirt.wait_until([](const Screen& s) { return !s.shows("Open Log..."); }))
         << zirt.screen().text();
