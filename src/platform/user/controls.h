@@ -46,6 +46,7 @@ inline constexpr UINT EM_REPLACESEL = WM_USER + 18;
 inline constexpr UINT EM_GETLINE = WM_USER + 20;
 inline constexpr UINT EM_LIMITTEXT = WM_USER + 21;
 inline constexpr UINT EM_LINEFROMCHAR = WM_USER + 25;
+inline constexpr UINT EM_SETPASSWORDCHAR = WM_USER + 28;
 inline constexpr UINT EM_GETFIRSTVISIBLELINE = WM_USER + 30;
 inline constexpr UINT EM_SETREADONLY = WM_USER + 31;
 

@@ -253,6 +253,18 @@ long signed_word(WORD value) {
     return value == 0xFFFF ? -1 : static_cast<long>(value);
 }
 
+// Any character masks the text (shown as '*' whatever it is) and makes the control ES_PASSWORD,
+// which also keeps its text from the clipboard; 0 shows the text again.
+void set_password_char(HWND hwnd, EditControl& edit, WPARAM character) {
+    DWORD style = style_of(hwnd);
+    style = character != 0 ? (style | ES_PASSWORD) : (style & ~ES_PASSWORD);
+    SetWindowLong(hwnd, GWL_STYLE, static_cast<LONG_PTR>(style));
+    edit.layout.set_password(character != 0);
+    fit_view(hwnd, edit);
+    edit.layout.scroll_to_caret();
+    invalidate_window(hwnd);
+}
+
 // EM_SETSEL packs start and end in lParam's words; wParam 1 leaves the view where it is.
 LRESULT set_selection(HWND hwnd, EditControl& edit, WPARAM noScroll, LPARAM lParam) {
     edit.text.set_selection(signed_word(LOWORD(lParam)), signed_word(HIWORD(lParam)));
@@ -408,6 +420,9 @@ LRESULT edit_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case EM_SETREADONLY:
             edit->text.set_read_only(wParam != 0);
             return TRUE;
+        case EM_SETPASSWORDCHAR:
+            set_password_char(hwnd, *edit, wParam);
+            return 0;
         case EM_LINESCROLL:
             fit_view(hwnd, *edit);
             edit->layout.scroll_rows(static_cast<std::int16_t>(LOWORD(lParam)));

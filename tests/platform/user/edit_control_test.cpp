@@ -183,6 +183,27 @@ TEST_F(EditControl, ShownOnScreenWithPasswordStarsAndWrappedWords) {
     EXPECT_EQ(user.screen_row(4), "            └──────────┘                ");
 }
 
+// EM_SETPASSWORDCHAR masks a control's text at run time, keeps it from the clipboard meanwhile,
+// and shows it again with 0; the text itself never changes.
+TEST_F(EditControl, APasswordCharacterMasksTheTextUntilItIsTakenAway) {
+    HWND pane = make(PANE_STYLE, 0, 0, 20, 3, "open sesame");
+    SendMessage(pane, EM_SETPASSWORDCHAR, '*', 0);
+    EXPECT_EQ(user.screen_row(1), "│***********       │" + std::string(20, ' '));
+    EXPECT_TRUE(GetWindowLong(pane, GWL_STYLE) & ES_PASSWORD);
+    HWND other = make(WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 0, 4, 20, 1, "before");
+    SendMessage(other, EM_SETSEL, 0, MAKELPARAM(0, 6));
+    SendMessage(other, WM_COPY, 0, 0);
+    SendMessage(pane, EM_SETSEL, 0, MAKELPARAM(0, 4));
+    SendMessage(pane, WM_COPY, 0, 0);
+    SetWindowText(other, "");
+    SendMessage(other, WM_PASTE, 0, 0);
+    EXPECT_EQ(text_of(other), "before");
+    SendMessage(pane, EM_SETPASSWORDCHAR, 0, 0);
+    EXPECT_EQ(user.screen_row(1), "│open sesame       │" + std::string(20, ' '));
+    EXPECT_FALSE(GetWindowLong(pane, GWL_STYLE) & ES_PASSWORD);
+    EXPECT_EQ(text_of(pane), "open sesame");
+}
+
 TEST_F(EditControl, AppendedTextKeepsTheLastLinesInView) {
     HWND pane = make(PANE_STYLE, 0, 0, 20, 5);
     for (int i = 1; i <= 10; ++i) {
