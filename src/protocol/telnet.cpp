@@ -326,6 +326,9 @@ TelnetResult telnet_decode(TelnetState* state, const char* input, int count, cha
                 break;
             case OPTION:
                 option(state, byte, answers);
+                if (answers->windowSizeWanted) {
+                    return {in, out};  // the size is to follow the agreement at once
+                }
                 break;
             case SUB_OPTION:
                 state->subOption = byte;

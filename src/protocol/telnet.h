@@ -64,8 +64,9 @@ struct TelnetResult {
 void telnet_start(TelnetState* state, const char* terminalType, unsigned mttsFlags);
 
 // Decodes `count` bytes of `input` into `text` (which may be `input` itself: the text is never
-// ahead of the input) and appends the answers. Stops early only while the answers have no room
-// for another TELNET_ANSWER_MOST bytes: the caller sends them, empties them and goes on with the
+// ahead of the input) and appends the answers. Stops early while the answers have no room for
+// another TELNET_ANSWER_MOST bytes, and right after NAWS was agreed (windowSizeWanted, so that
+// the size can follow at once): the caller sends the answers, empties them and goes on with the
 // rest.
 TelnetResult telnet_decode(TelnetState* state, const char* input, int count, char* text,
                            TelnetAnswers* answers);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "protocol/telnet.h"
 #include "script/triggers.h"
+#include "session/host_telnet.h"
 #include "session/session.h"
 #include "session/text_chunk.h"
 #include "shell/program_state.h"
@@ -19,10 +21,10 @@ bool is_line_end(char c) {
 }
 
 // Once per session: a first LF at the very start or without a CR before it makes a bare-LF host.
-void decide_line_ending(Session* session, const TextChunk* chunk) {
-    for (int i = 0; i < chunk->length && chunk->text[i] != '\0'; ++i) {
-        if (chunk->text[i] == '\n') {
-            if (i == 0 || chunk->text[i - 1] != '\r') {
+void decide_line_ending(Session* session, const char* text, int length) {
+    for (int i = 0; i < length && text[i] != '\0'; ++i) {
+        if (text[i] == '\n') {
+            if (i == 0 || text[i - 1] != '\r') {
                 session->mode |= MODE_BARE_LF_HOST;
             }
             break;
@@ -98,9 +100,10 @@ void read_socket_data(Session* session, SOCKET socket) {
     }
     int n = recv(socket, chunk->text, RECEIVE_SIZE, 0);
     if (n > 0) {
-        n = drop_nul_bytes(chunk->text, n);
+        n = telnet_enabled ? decode_telnet(session, chunk->text, n)
+                           : drop_nul_bytes(chunk->text, n);
         if (n == 0) {
-            discard_chunk(&session->receiveQueue, chunk);  // nothing but NUL bytes
+            discard_chunk(&session->receiveQueue, chunk);  // nothing but commands or NUL bytes
             return;
         }
     }
@@ -131,15 +134,17 @@ void resume_reading(Session* session) {
     }
 }
 
+namespace {
+
 // A read may end between the CR and the LF of a CR LF pair. An LF that starts a chunk right after
 // one that ended with CR completes that pair: it neither makes the host a bare-LF host (which
 // would cost every later line a chunk and a pane append of its own) nor ends an empty line.
-bool process_received_chunk(Session* session, TextChunk* chunk) {
-    char* text = chunk->text;
+// `text[length]` is a NUL byte.
+bool process_received_text(Session* session, char* text, int length) {
     bool completesCrLf = session->lastChunkEndedWithCr && text[0] == '\n';
-    session->lastChunkEndedWithCr = chunk->length > 0 && text[chunk->length - 1] == '\r';
+    session->lastChunkEndedWithCr = length > 0 && text[length - 1] == '\r';
     if (!(session->mode & MODE_LINE_ENDING_DECIDED)) {
-        decide_line_ending(session, chunk);
+        decide_line_ending(session, text, length);
     }
     if (!(session->mode & MODE_BARE_LF_HOST)) {
         if (text[0] == '\n' && !completesCrLf) {
@@ -149,7 +154,7 @@ bool process_received_chunk(Session* session, TextChunk* chunk) {
         }
     }
     int lineStart = completesCrLf ? 1 : 0;
-    for (int i = lineStart; i < chunk->length;) {
+    for (int i = lineStart; i < length;) {
         if (!is_line_end(text[i])) {
             ++i;
             continue;
@@ -158,15 +163,38 @@ bool process_received_chunk(Session* session, TextChunk* chunk) {
         if (!process_received_line(session, text + lineStart)) {
             return false;
         }
-        if (i < chunk->length && is_line_end(text[i])) {
+        if (i < length && is_line_end(text[i])) {
             ++i;
         }
         lineStart = i;
     }
-    if (lineStart < chunk->length && text[lineStart] != '\0') {
+    if (lineStart < length && text[lineStart] != '\0') {
         return process_received_line(session, text + lineStart);
     }
     return true;
+}
+
+}  // namespace
+
+// The telnet decoder marks the end of a prompt in a chunk with a NUL byte (TELNET_PROMPT_MARK):
+// each piece before one is taken as if a read had ended there, so the prompt is a line of its
+// own for the triggers (a CR LF host's pane gets the text as it came; a bare-LF host's shows the
+// prompt as a line, as it shows a read that ends with one).
+bool process_received_chunk(Session* session, TextChunk* chunk) {
+    char* text = chunk->text;
+    int length = chunk->length;
+    for (;;) {
+        auto* mark = static_cast<char*>(std::memchr(text, TELNET_PROMPT_MARK, length));
+        int piece = mark != nullptr ? static_cast<int>(mark - text) : length;
+        if (piece > 0 && !process_received_text(session, text, piece)) {
+            return false;
+        }
+        if (mark == nullptr) {
+            return true;
+        }
+        text = mark + 1;
+        length -= piece + 1;
+    }
 }
 
 bool process_received_line(Session* session, char* line) {

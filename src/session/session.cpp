@@ -4,6 +4,7 @@
 
 #include "connection/connecting.h"
 #include "script/script_file.h"
+#include "session/host_telnet.h"
 #include "session/text_chunk.h"
 #include "shell/program_buffers.h"
 #include "shell/program_state.h"
@@ -144,6 +145,7 @@ bool create_session(HWND hwndSession) {
     if (session->lineBuffer == nullptr) {
         return insufficient_memory();
     }
+    start_telnet(session);
     return connect_session(session);
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/api.h"
+#include "protocol/telnet.h"
 
 struct TextChunk;
 struct VariableEntry;
@@ -87,7 +88,8 @@ struct Session {
     // chunk ended with CR (so that an LF starting the next one completes a CR LF). Then the record
     // file's password masking (send_path.cpp): the end of a sent block that may be the start of
     // the password, held back until the next block, and whether the last byte written was inside
-    // a word.
+    // a word. Then the telnet decoder's state for the host's stream and whether the host echoes
+    // (it has said WILL ECHO, typically for a password: the input pane masks what is typed).
     HGLOBAL armedIndexHandle;
     ArmedIndex* armedIndex;
     short holds;
@@ -98,6 +100,8 @@ struct Session {
     char recordHeld[RECORD_HELD_SIZE];
     short recordHeldLength;
     BYTE recordInWord;
+    TelnetState telnet;
+    BYTE hostEchoes;
 };
 
 bool create_session(HWND hwndSession);

@@ -239,14 +239,15 @@ TEST_F(Settings, OptionsKeepTheirLowByteAndDefaultWhenEmpty) {
         int echo;
         int prefix;
         std::string logFile;
+        int telnet;
     } cases[] = {
-        {"", 1, ';', "zirt.log"},
-        {"echo_sends=\ncmd_prefix=\nlog_file=\n", 1, ';', "zirt.log"},
-        {"echo_sends=0\ncmd_prefix=47\nlog_file=game.log\n", 0, '/', "game.log"},
-        {"echo_sends=258\ncmd_prefix=200\n", 2, 200, "zirt.log"},
-        {"echo_sends=-1\ncmd_prefix=-56\n", 255, 200, "zirt.log"},
-        {"echo_sends=abc\n", 0, ';', "zirt.log"},
-        {"log_file=" + longName + "\n", 1, ';', longName.substr(0, 127)},
+        {"", 1, ';', "zirt.log", 1},
+        {"echo_sends=\ncmd_prefix=\nlog_file=\ntelnet=\n", 1, ';', "zirt.log", 1},
+        {"echo_sends=0\ncmd_prefix=47\nlog_file=game.log\ntelnet=0\n", 0, '/', "game.log", 0},
+        {"echo_sends=258\ncmd_prefix=200\ntelnet=257\n", 2, 200, "zirt.log", 1},
+        {"echo_sends=-1\ncmd_prefix=-56\n", 255, 200, "zirt.log", 1},
+        {"echo_sends=abc\ntelnet=abc\n", 0, ';', "zirt.log", 0},
+        {"log_file=" + longName + "\n", 1, ';', longName.substr(0, 127), 1},
     };
     for (const Case& c : cases) {
         load(c.body);
@@ -254,6 +255,7 @@ TEST_F(Settings, OptionsKeepTheirLowByteAndDefaultWhenEmpty) {
         EXPECT_EQ(static_cast<unsigned char>(cmd_prefix[0]), c.prefix) << c.body;
         EXPECT_EQ(cmd_prefix[1], '\0');
         EXPECT_EQ(std::string(logFilePath), c.logFile) << c.body;
+        EXPECT_EQ(telnet_enabled, c.telnet) << c.body;
     }
 }
 
@@ -315,6 +317,7 @@ TEST_F(Settings, SaveWritesEveryValueInOrderWithSignedBytes) {
     cmd_prefix[0] = static_cast<char>(200);
     std::strcpy(logFilePath, "game.log");
     echo_sends = 0;
+    telnet_enabled = 0;
     std::strcpy(sendFontSpec.lfFaceName, "courier new");
     sendFontSpec.lfHeight = -14;
     sendFontSpec.lfWeight = 550;
@@ -323,7 +326,7 @@ TEST_F(Settings, SaveWritesEveryValueInOrderWithSignedBytes) {
               "[AppWindow]\nposition=-4,2,300,200\nmaximize=1\n\n"
               "[SessionWindow]\nposition=10,10,300,200\nmaximize=0\n\n"
               "[PromptWindow]\nplacement=10,-3\n\n"
-              "[Options]\ncmd_prefix=-56\nlog_file=game.log\necho_sends=0\n\n"
+              "[Options]\ncmd_prefix=-56\nlog_file=game.log\necho_sends=0\ntelnet=0\n\n"
               "[Fonts]\nsend=courier new,-14,0,5\n");
 }
 
