@@ -1,7 +1,7 @@
 // The receive path end to end: a loopback host floods a session with 80-byte lines, which go
-// through FD_READ, recv, the receive queue, the line splitting with its pumps, the display queue,
-// the output pane and both logs. No trigger is armed. CR LF hosts get one pane append per chunk;
-// bare-LF hosts one per line.
+// through FD_READ, recv, the telnet decoder (in the cases that have it on), the receive queue, the
+// line splitting with its pumps, the display queue, the output pane and both logs. No trigger is
+// armed. CR LF hosts get one pane append per chunk; bare-LF hosts one per line.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <stdlib.h>
@@ -40,6 +40,25 @@ std::string stream_of_lines(const char* ending) {
     stream.reserve(STREAM_BYTES);
     while (stream.size() + line.size() <= STREAM_BYTES) {
         stream += line;
+    }
+    return stream;
+}
+
+// As a telnet game host sends it: every 25th line a prompt ended by IAC GA (no line end, the next
+// line follows it), every 100th a 255 byte (IAC IAC). Each line is still 80 bytes on the wire.
+std::string telnet_stream_of_lines() {
+    std::string line = "You hit the goblin. The goblin is bleeding. Exits: north, south, up";
+    line.resize(LINE_BYTES - 2, '.');
+    line += "\r\n";
+    std::string prompt = "<HP:100/100 MV:80/80>";
+    prompt.resize(LINE_BYTES - 2, ' ');
+    prompt += "\xff\xf9";
+    std::string accented = line;
+    accented.replace(10, 2, "\xff\xff");
+    std::string stream;
+    stream.reserve(STREAM_BYTES);
+    for (int n = 1; stream.size() + LINE_BYTES <= STREAM_BYTES; ++n) {
+        stream += n % 25 == 0 ? prompt : n % 100 == 1 ? accented : line;
     }
     return stream;
 }
@@ -95,9 +114,11 @@ std::string write_trigger_script(const std::string& folder) {
     return path;
 }
 
-void run_stream(benchmark::State& state, const char* ending, bool triggers = false) {
+// `telnet` runs the stream through the telnet decoder (the program's default); without it the
+// stream is taken raw, as before there was one.
+void run_stream(benchmark::State& state, const std::string& stream, bool triggers, bool telnet) {
     Program program;
-    const std::string stream = stream_of_lines(ending);
+    telnet_enabled = telnet ? 1 : 0;
     LoopbackListener listener;
     requestPortNumber = listener.port();
     std::strcpy(requestScript, triggers ? write_trigger_script(program.folder).c_str() : "");
@@ -163,19 +184,37 @@ void BM_IdleSessionMemory(benchmark::State& state) {
 BENCHMARK(BM_IdleSessionMemory)->Iterations(1);
 
 void BM_CrLfHostStream(benchmark::State& state) {
-    run_stream(state, "\r\n");
+    run_stream(state, stream_of_lines("\r\n"), false, false);
 }
 BENCHMARK(BM_CrLfHostStream)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CrLfHostStreamWith50Triggers(benchmark::State& state) {
-    run_stream(state, "\r\n", true);
+    run_stream(state, stream_of_lines("\r\n"), true, false);
 }
 BENCHMARK(BM_CrLfHostStreamWith50Triggers)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_BareLfHostStream(benchmark::State& state) {
-    run_stream(state, "\n");
+    run_stream(state, stream_of_lines("\n"), false, false);
 }
 BENCHMARK(BM_BareLfHostStream)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Telnet on: a plain stream, then one with prompts and 255 bytes.
+void BM_CrLfHostStreamTelnet(benchmark::State& state) {
+    run_stream(state, stream_of_lines("\r\n"), false, true);
+}
+BENCHMARK(BM_CrLfHostStreamTelnet)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CrLfHostTelnetStreamWithPrompts(benchmark::State& state) {
+    run_stream(state, telnet_stream_of_lines(), false, true);
+}
+BENCHMARK(BM_CrLfHostTelnetStreamWithPrompts)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CrLfHostTelnetStreamWithPromptsAnd50Triggers(benchmark::State& state) {
+    run_stream(state, telnet_stream_of_lines(), true, true);
+}
+BENCHMARK(BM_CrLfHostTelnetStreamWithPromptsAnd50Triggers)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

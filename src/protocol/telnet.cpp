@@ -273,9 +273,21 @@ void sub_command(TelnetState* state, std::uint8_t byte, char* text, int* out,
     }
 }
 
-// The bytes before the next IAC or NUL: text as it is, the bulk of every read.
+// Whether any of the eight bytes is 0 (or, of ~word, 255).
+constexpr bool has_zero_byte(std::uint64_t word) {
+    return ((word - 0x0101010101010101u) & ~word & 0x8080808080808080u) != 0;
+}
+
+// The bytes before the next IAC or NUL: text as it is, the bulk of every read. Eight at a time
+// while none of them is either.
 int plain_run(const char* bytes, int count) {
     int n = 0;
+    for (std::uint64_t word = 0; n + 8 <= count; n += 8) {
+        std::memcpy(&word, bytes + n, sizeof word);
+        if (has_zero_byte(word) || has_zero_byte(~word)) {
+            break;
+        }
+    }
     while (n < count && bytes[n] != '\0' && static_cast<std::uint8_t>(bytes[n]) != IAC) {
         ++n;
     }

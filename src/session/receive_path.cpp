@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "protocol/telnet.h"
 #include "script/triggers.h"
@@ -22,7 +23,7 @@ bool is_line_end(char c) {
 
 // Once per session: a first LF at the very start or without a CR before it makes a bare-LF host.
 void decide_line_ending(Session* session, const char* text, int length) {
-    for (int i = 0; i < length && text[i] != '\0'; ++i) {
+    for (int i = 0; i < length; ++i) {
         if (text[i] == '\n') {
             if (i == 0 || text[i - 1] != '\r') {
                 session->mode |= MODE_BARE_LF_HOST;
@@ -86,6 +87,18 @@ int drop_nul_bytes(char* text, int count) {
     return static_cast<int>(end - text);
 }
 
+// A CR LF host's chunk for the pane, without the prompt marks in it (a chunk has them where a
+// prompt was followed by more text in the same read). `text[length]` is a NUL byte.
+void display_received(Session* session, const char* text, int length) {
+    if (std::memchr(text, TELNET_PROMPT_MARK, static_cast<size_t>(length)) == nullptr) {
+        display_text(session, text, false);
+        return;
+    }
+    std::string shown(text, static_cast<size_t>(length));
+    std::erase(shown, TELNET_PROMPT_MARK);
+    display_text(session, shown.c_str(), false);
+}
+
 }  // namespace
 
 void read_socket_data(Session* session, SOCKET socket) {
@@ -134,13 +147,24 @@ void resume_reading(Session* session) {
     }
 }
 
-namespace {
-
 // A read may end between the CR and the LF of a CR LF pair. An LF that starts a chunk right after
 // one that ended with CR completes that pair: it neither makes the host a bare-LF host (which
 // would cost every later line a chunk and a pane append of its own) nor ends an empty line.
-// `text[length]` is a NUL byte.
-bool process_received_text(Session* session, char* text, int length) {
+//
+// The telnet decoder marks the end of a prompt with a NUL byte (TELNET_PROMPT_MARK). It ends a
+// line for the triggers, but never adds to the pane: a CR LF host's chunk is shown without its
+// marks, a bare-LF host shows the prompt as a line, as it shows the end of a read. A mark that
+// starts a chunk ends what the end of the previous chunk ended already: it goes.
+bool process_received_chunk(Session* session, TextChunk* chunk) {
+    char* text = chunk->text;
+    int length = chunk->length;
+    if (length > 0 && text[0] == TELNET_PROMPT_MARK) {
+        ++text;
+        --length;
+    }
+    if (length == 0) {
+        return true;
+    }
     bool completesCrLf = session->lastChunkEndedWithCr && text[0] == '\n';
     session->lastChunkEndedWithCr = length > 0 && text[length - 1] == '\r';
     if (!(session->mode & MODE_LINE_ENDING_DECIDED)) {
@@ -150,12 +174,13 @@ bool process_received_text(Session* session, char* text, int length) {
         if (text[0] == '\n' && !completesCrLf) {
             session->mode |= MODE_BARE_LF_HOST;
         } else {
-            display_text(session, text, false);
+            display_received(session, text, length);
         }
     }
     int lineStart = completesCrLf ? 1 : 0;
     for (int i = lineStart; i < length;) {
-        if (!is_line_end(text[i])) {
+        bool promptEnd = text[i] == TELNET_PROMPT_MARK;
+        if (!promptEnd && !is_line_end(text[i])) {
             ++i;
             continue;
         }
@@ -163,7 +188,7 @@ bool process_received_text(Session* session, char* text, int length) {
         if (!process_received_line(session, text + lineStart)) {
             return false;
         }
-        if (i < length && is_line_end(text[i])) {
+        if (!promptEnd && i < length && is_line_end(text[i])) {
             ++i;
         }
         lineStart = i;
@@ -172,29 +197,6 @@ bool process_received_text(Session* session, char* text, int length) {
         return process_received_line(session, text + lineStart);
     }
     return true;
-}
-
-}  // namespace
-
-// The telnet decoder marks the end of a prompt in a chunk with a NUL byte (TELNET_PROMPT_MARK):
-// each piece before one is taken as if a read had ended there, so the prompt is a line of its
-// own for the triggers (a CR LF host's pane gets the text as it came; a bare-LF host's shows the
-// prompt as a line, as it shows a read that ends with one).
-bool process_received_chunk(Session* session, TextChunk* chunk) {
-    char* text = chunk->text;
-    int length = chunk->length;
-    for (;;) {
-        auto* mark = static_cast<char*>(std::memchr(text, TELNET_PROMPT_MARK, length));
-        int piece = mark != nullptr ? static_cast<int>(mark - text) : length;
-        if (piece > 0 && !process_received_text(session, text, piece)) {
-            return false;
-        }
-        if (mark == nullptr) {
-            return true;
-        }
-        text = mark + 1;
-        length -= piece + 1;
-    }
 }
 
 bool process_received_line(Session* session, char* line) {

@@ -142,6 +142,14 @@ TEST(TelnetDecoder, TextKeepsEveryByteButCommandsAndNul) {
         {"AYT and a stray SE do nothing", std::string{'x', IAC, AYT, IAC, SE, 'y'}, {"xy"}},
         {"a lone 255 before text keeps the text", std::string{'a', IAC, 'b'}, {"ab"}},
         {"UTF-8 passes", "\xc3\xa9t\xc3\xa9\r\n", {"\xc3\xa9t\xc3\xa9\r\n"}},
+        {"long runs between them",
+         std::string("The troll \xc3\xa9\xfe\x80 hits you hard.") + IAC + IAC +
+             std::string("0123456789ABC\0defghijklmnopqrstuvw", 34) + cmd(DO, SGA) +
+             "0123456789abcdefghijklmnopqrstuvwxyz\r\n",
+         {"The troll \xc3\xa9\xfe\x80 hits you hard.\xff"
+          "0123456789ABCdefghijklmnopqrstuvw"
+          "0123456789abcdefghijklmnopqrstuvwxyz\r\n",
+          cmd(WILL, SGA)}},
     });
 }
 

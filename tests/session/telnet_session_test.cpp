@@ -254,9 +254,7 @@ rested=say rested
     script.sent();
     script.harness().host_sends("HP:10>" + std::string{IAC, GA} + "You hit the troll.\r\n");
     EXPECT_EQ(script.sent(), "HP:10>\r\n");
-    // The prompt is shown, its trigger runs, then the rest is shown, as if the read had ended at
-    // the prompt.
-    EXPECT_EQ(script.shown(), "HP:10>Hero*> ;do line\r\nHero>> HP:10>\r\nYou hit the troll.\r\n");
+    EXPECT_EQ(script.shown(), "HP:10>You hit the troll.\r\nHero*> ;do line\r\nHero>> HP:10>\r\n");
     script.harness().host_sends("You rest.\r\n" + std::string{IAC, GA} + std::string{IAC, EOR});
     EXPECT_EQ(script.sent(), "rested\r\n");
     script.harness().host_sends(std::string{IAC, GA});
