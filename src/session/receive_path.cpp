@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string>
 
 #include "protocol/telnet.h"
 #include "script/triggers.h"
@@ -87,16 +86,14 @@ int drop_nul_bytes(char* text, int count) {
     return static_cast<int>(end - text);
 }
 
-// A CR LF host's chunk for the pane, without the prompt marks in it (a chunk has them where a
-// prompt was followed by more text in the same read). `text[length]` is a NUL byte.
+// A CR LF host's chunk for the pane: the text between its prompt marks (a chunk has them where a
+// prompt was followed by more text in the same read), each piece as it stands in the chunk.
+// `text[length]` is a NUL byte.
 void display_received(Session* session, const char* text, int length) {
-    if (std::memchr(text, TELNET_PROMPT_MARK, static_cast<size_t>(length)) == nullptr) {
-        display_text(session, text, false);
-        return;
+    const char* end = text + length;
+    for (const char* piece = text; piece < end; piece += std::strlen(piece) + 1) {
+        display_text(session, piece, false);
     }
-    std::string shown(text, static_cast<size_t>(length));
-    std::erase(shown, TELNET_PROMPT_MARK);
-    display_text(session, shown.c_str(), false);
 }
 
 }  // namespace

@@ -261,10 +261,14 @@ rested=say rested
     EXPECT_EQ(script.sent(), "");
 }
 
-// A bare-LF host shows the prompt as a line, as it shows a read that ends with one.
+// A bare-LF host shows the prompt as a line, as it shows a read that ends with one; a GA that
+// comes in the read after its prompt adds no empty line.
 TEST_F(TelnetSession, ABareLfHostShowsAPromptAsALine) {
     harness.host_sends("Hello\nHP:10>" + std::string{IAC, EOR} + "You hit.\n");
     EXPECT_EQ(harness.output_text(), "Hello\r\nHP:10>\r\nYou hit.\r\n");
+    harness.host_sends("HP:9>");
+    harness.host_sends(std::string{IAC, GA} + "Ouch.\n");
+    EXPECT_EQ(harness.output_text(), "Hello\r\nHP:10>\r\nYou hit.\r\nHP:9>\r\nOuch.\r\n");
 }
 
 // With telnet off the host's bytes are the text, byte for byte (NUL bytes go, as always), and
