@@ -40,6 +40,22 @@ Color strip_colour(Session* session) {
     return zirt::platform::draw_screen_now().at(corner.x / 9 + 1, corner.y / 16).style.background;
 }
 
+// Alt+"-" as the terminal reports it; the window menu that comes up is kept, then `key` chooses.
+std::string window_menu_by_alt_minus(ProgramWindows& program, int key) {
+    std::string menu;
+    program.answers().then([&](TestUser& user) {
+        menu = user.screen();
+        user.queue_press(key);
+    });
+    zirt::display::KeyEvent altMinus;
+    altMinus.virtualKey = 0xBD;
+    altMinus.modifiers = zirt::display::MOD_ALT;
+    altMinus.text = "-";
+    program.user().backend().push_key(altMinus);
+    program.run();
+    return menu;
+}
+
 class SessionWindow : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -213,17 +229,7 @@ TEST_F(SessionWindow, AMinimizedSessionComesBackByAClickOrItsWindowMenu) {
     ShowWindow(villain, SW_MINIMIZE);
     SendMessage(hwndMDIClient, WM_MDIACTIVATE, villain, 0);
     program.run();
-    std::string menu;
-    program.answers().then([&](TestUser& user) {
-        menu = user.screen();
-        user.queue_press(VK_RETURN);
-    });
-    zirt::display::KeyEvent altMinus;
-    altMinus.virtualKey = 0xBD;
-    altMinus.modifiers = zirt::display::MOD_ALT;
-    altMinus.text = "-";
-    program.user().backend().push_key(altMinus);
-    program.run();
+    std::string menu = window_menu_by_alt_minus(program, VK_RETURN);
     EXPECT_NE(menu.find("Restore"), std::string::npos) << menu;
     EXPECT_FALSE(IsIconic(villain));
 }
@@ -262,17 +268,7 @@ TEST_F(SessionWindow, TheStripNeverHidesWhatIsTyped) {
 // Alt+"-" opens the session window's menu from the pane that has the focus.
 TEST_F(SessionWindow, AltMinusOpensTheWindowMenuFromThePane) {
     ASSERT_EQ(GetFocus(), session()->hwndInput);
-    std::string menu;
-    program.answers().then([&](TestUser& user) {
-        menu = user.screen();
-        user.queue_type("x");
-    });
-    zirt::display::KeyEvent altMinus;
-    altMinus.virtualKey = 0xBD;
-    altMinus.modifiers = zirt::display::MOD_ALT;
-    altMinus.text = "-";
-    program.user().backend().push_key(altMinus);
-    program.run();
+    std::string menu = window_menu_by_alt_minus(program, 'X');
     EXPECT_NE(menu.find("Maximize"), std::string::npos) << menu;
     EXPECT_TRUE(IsZoomed(hero));
 }
