@@ -15,8 +15,8 @@ constexpr LONG CELL_HEIGHT = 16;
 constexpr int ESCAPED_SIZE = 1024;
 constexpr WPARAM MASK_CHARACTER = '*';
 
-// Answers are a few bytes at a time; one that the socket cannot take now is lost, which costs the
-// host an answer but never the session.
+// Answers are a few bytes at a time; one the socket refuses (its output queue full) is lost: the
+// host misses an answer, the session goes on.
 void send_answers(Session* session, TelnetAnswers* answers) {
     if (answers->length > 0 && session->socket != -1) {
         send(static_cast<SOCKET>(session->socket), answers->bytes, answers->length, 0);
