@@ -1,6 +1,7 @@
 // The output pane's load on the EDIT document and view: lines (or chunks of host output) appended
 // at the end, the caret kept in a 78 x 16 view, and the front trimmed by whole lines whenever the
-// text passes 20,000 bytes, message for message as the pane does it.
+// text passes 20,000 bytes (or the scrollback a case gives), message for message as the pane does
+// it.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -14,12 +15,16 @@ namespace {
 using zirt::platform::user::EditLayout;
 using zirt::platform::user::EditText;
 
-constexpr std::size_t TRIM_PAST = 20000;
-constexpr long TRIM_TO = 10000;
+constexpr std::size_t DEFAULT_TRIM_PAST = 20000;
+constexpr std::size_t LARGEST_TRIM_PAST = 16000000;
 
 struct Pane {
-    Pane() : view(text, true) {
-        text.set_limit(0);
+    explicit Pane(std::size_t keep = DEFAULT_TRIM_PAST) : view(text, true), trimPast(keep) {
+        if (keep > DEFAULT_TRIM_PAST) {
+            text.set_large_limit(keep + 32768);
+        } else {
+            text.set_limit(0);
+        }
         view.resize(78, 16);
     }
     // EM_SETSEL to the end, EM_REPLACESEL, and the caret brought into view as the control does.
@@ -32,8 +37,9 @@ struct Pane {
     // EM_LINEFROMCHAR, EM_LINEINDEX, EM_SETSEL, EM_REPLACESEL(""), until back under the mark (a
     // 32 KB chunk takes several rounds).
     void trim() {
-        while (text.length() > TRIM_PAST) {
-            const long index = text.line_index(text.line_from_char(TRIM_TO));
+        while (text.length() > trimPast) {
+            const long index =
+                text.line_index(text.line_from_char(static_cast<long>(trimPast / 2)));
             if (index <= 0) {
                 break;  // one line of over 10,000 bytes: nothing whole to drop
             }
@@ -45,6 +51,7 @@ struct Pane {
 
     EditText text{true};
     EditLayout view;
+    std::size_t trimPast;
 };
 
 // Lines of `bytes` bytes with their CR LF, of words so that longer ones wrap.
@@ -136,6 +143,58 @@ BENCHMARK(BM_AppendWithoutLineEnds)
     ->Args({8, 3})
     ->Args({78, 16})
     ->Unit(benchmark::kMillisecond);
+
+// The largest scrollback against the default, per 80-byte line: the pane holds up to 16 M
+// characters, and every 8 M appended one trim moves the 8 M kept to the front.
+void BM_AppendLineScrollback(benchmark::State& state) {
+    const std::vector<std::string> lines = output_lines(80);
+    Pane pane(static_cast<std::size_t>(state.range(0)));
+    // Filled first, so that every run measures a pane at its working size.
+    for (std::size_t n = 0; pane.text.length() + 80 <= pane.trimPast; ++n) {
+        pane.append(lines[n % lines.size()]);
+    }
+    std::size_t next = 0;
+    for (auto _ : state) {
+        pane.append(lines[next++ % lines.size()]);
+        pane.trim();
+    }
+    benchmark::DoNotOptimize(pane.view.first_visible());
+    state.SetItemsProcessed(state.iterations());
+    state.SetBytesProcessed(state.iterations() * 80);
+}
+BENCHMARK(BM_AppendLineScrollback)->Arg(DEFAULT_TRIM_PAST)->Arg(LARGEST_TRIM_PAST);
+
+// One trim of a 16 M pane on its own: the pause a player could notice once per 8 M received.
+void BM_TrimLargestScrollback(benchmark::State& state) {
+    const std::vector<std::string> lines = output_lines(80);
+    Pane pane(LARGEST_TRIM_PAST);
+    std::string fill;
+    for (std::size_t n = 0; fill.size() + 80 <= LARGEST_TRIM_PAST + 80; ++n) {
+        fill += lines[n % lines.size()];
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        pane.text.set_text("");
+        pane.append(fill);
+        state.ResumeTiming();
+        pane.trim();
+    }
+    benchmark::DoNotOptimize(pane.view.first_visible());
+}
+BENCHMARK(BM_TrimLargestScrollback)->Unit(benchmark::kMillisecond);
+
+// The scroll bar's figures, asked for at every paint of the pane, at the largest scrollback.
+void BM_ScrollInfoLargestScrollback(benchmark::State& state) {
+    const std::vector<std::string> lines = output_lines(80);
+    Pane pane(LARGEST_TRIM_PAST);
+    for (std::size_t n = 0; pane.text.length() + 80 <= LARGEST_TRIM_PAST; ++n) {
+        pane.append(lines[n % lines.size()]);
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(pane.view.scroll_info());
+    }
+}
+BENCHMARK(BM_ScrollInfoLargestScrollback)->Unit(benchmark::kMillisecond);
 
 // The yardstick for the chunk: one copy of it into a buffer of the same size.
 void BM_CopyChunk(benchmark::State& state) {

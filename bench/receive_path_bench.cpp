@@ -1,7 +1,8 @@
 // The receive path end to end: a loopback host floods a session with 80-byte lines, which go
 // through FD_READ, recv, the telnet decoder (in the cases that have it on), the receive queue, the
 // line splitting with its pumps, the display queue, the output pane and both logs. No trigger is
-// armed. CR LF hosts get one pane append per chunk; bare-LF hosts one per line.
+// armed. CR LF hosts get one pane append per chunk; bare-LF hosts one per line. The scrollback is
+// the default unless a case says otherwise.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <stdlib.h>
@@ -116,9 +117,11 @@ std::string write_trigger_script(const std::string& folder) {
 
 // `telnet` runs the stream through the telnet decoder (the program's default); without it the
 // stream is taken raw, as before there was one.
-void run_stream(benchmark::State& state, const std::string& stream, bool triggers, bool telnet) {
+void run_stream(benchmark::State& state, const std::string& stream, bool triggers, bool telnet,
+                DWORD keep = DEFAULT_SCROLLBACK) {
     Program program;
     telnet_enabled = telnet ? 1 : 0;
+    scrollback = keep;
     LoopbackListener listener;
     requestPortNumber = listener.port();
     std::strcpy(requestScript, triggers ? write_trigger_script(program.folder).c_str() : "");
@@ -158,6 +161,7 @@ void run_stream(benchmark::State& state, const std::string& stream, bool trigger
     state.counters["lines/s"] = benchmark::Counter(static_cast<double>(lines),
                                                    benchmark::Counter::kIsIterationInvariantRate);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.size()));
+    scrollback = DEFAULT_SCROLLBACK;
 }
 
 // What an idle session costs in memory: the heap in use before and after ten connected sessions
@@ -215,6 +219,18 @@ void BM_CrLfHostTelnetStreamWithPromptsAnd50Triggers(benchmark::State& state) {
 BENCHMARK(BM_CrLfHostTelnetStreamWithPromptsAnd50Triggers)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The largest scrollback: the pane grows to 16 M characters and is trimmed to half of it once in
+// the 20 MB stream. Against the figures above at the default of 20000: within 20 %.
+void BM_CrLfHostStreamScrollback16M(benchmark::State& state) {
+    run_stream(state, stream_of_lines("\r\n"), false, false, LARGEST_SCROLLBACK);
+}
+BENCHMARK(BM_CrLfHostStreamScrollback16M)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_BareLfHostStreamScrollback16M(benchmark::State& state) {
+    run_stream(state, stream_of_lines("\n"), false, false, LARGEST_SCROLLBACK);
+}
+BENCHMARK(BM_BareLfHostStreamScrollback16M)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 // The window layer on the receive path: PeekMessage on an empty queue (called five times per
 // received line) and the output pane's append with its trimming, through the EDIT control's
-// messages as the program sends them.
+// messages as the program sends them; and a find through the largest scrollback.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -113,6 +113,26 @@ void BM_OutputPaneAppendChunk(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * chunk.size()));
 }
 BENCHMARK(BM_OutputPaneAppendChunk);
+
+// Find in a pane of the largest scrollback (16 M characters), for a word that is not there: the
+// whole text is looked through, with letter case (the string's search) or without it.
+void BM_FindInLargestScrollback(benchmark::State& state) {
+    OutputPane output;
+    SendMessage(output.pane, EM_EXLIMITTEXT, 0, 16000000 + 32768);
+    std::string text;
+    for (int i = 0; text.size() + 80 <= 16000000; ++i) {
+        text += game_line(i);
+    }
+    SendMessage(output.pane, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    const WPARAM flags = state.range(0) != 0 ? EDIT_FIND_MATCHCASE : 0;
+    for (auto _ : state) {
+        EditFindText find{0, "troll"};
+        benchmark::DoNotOptimize(SendMessage(output.pane, EM_EXFINDTEXT, flags | EDIT_FIND_DOWN,
+                                             reinterpret_cast<LPARAM>(&find)));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_FindInLargestScrollback)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -15,6 +15,8 @@ struct TextChunk;
 struct VariableEntry;
 struct TriggerEntry;
 struct ArmedIndex;
+struct CommandHistory;
+struct AliasEntry;
 
 inline constexpr int HOTKEY_SLOTS = 1024;
 inline constexpr int HOTKEY_LABEL_SIZE = 17;
@@ -88,8 +90,7 @@ struct Session {
     // chunk ended with CR (so that an LF starting the next one completes a CR LF). Then the record
     // file's password masking (send_path.cpp): the end of a sent block that may be the start of
     // the password, held back until the next block, and whether the last byte written was inside
-    // a word. Then the telnet decoder's state for the host's stream and whether the host echoes
-    // (it has said WILL ECHO, typically for a password: the input pane masks what is typed).
+    // a word. Then the telnet decoder's state for the host's stream.
     HGLOBAL armedIndexHandle;
     ArmedIndex* armedIndex;
     short holds;
@@ -101,6 +102,18 @@ struct Session {
     short recordHeldLength;
     BYTE recordInWord;
     TelnetState telnet;
+    // The lines submitted from the input pane (command_history.h), from the first one on.
+    HGLOBAL historyHandle;
+    CommandHistory* history;
+    // The script file's aliases (aliases.h), and the typed line that ran the last one, with
+    // the text after its first word, for ALIAS_LINE and ALIAS_ARGS.
+    HGLOBAL aliasesHandle;
+    AliasEntry* aliases;
+    short aliasCount;
+    HGLOBAL aliasLineHandle;
+    char* aliasLine;
+    char* aliasArgs;
+    // Set while the host echoes (it has said WILL ECHO): what is typed then is a password.
     BYTE hostEchoes;
 };
 

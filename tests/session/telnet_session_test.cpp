@@ -109,6 +109,11 @@ class TelnetSession : public ::testing::Test {
         return fresh;
     }
     std::string screen() { return harness.user().screen(); }
+    std::string input_text() {
+        char text[256] = {};
+        GetWindowText(harness.session()->hwndInput, text, sizeof text);
+        return text;
+    }
 
     TerminalType term{"xterm-256color"};
     SessionHarness harness;
@@ -219,6 +224,10 @@ TEST_F(TelnetSession, WhileTheHostEchoesThePasswordIsMaskedButSentAsTyped) {
     EXPECT_EQ(harness.output_text(),
               "Password: Hero>> ***********\r\n\r\nWelcome back.\r\nHero>> look\r\n");
     EXPECT_EQ(read_file("record.txt"), "open sesame\r\nlook\r\n");
+    // Nor does the command history keep it.
+    harness.user().press(VK_UP, zirt::display::MOD_CTRL, true);
+    harness.user().press(VK_UP, zirt::display::MOD_CTRL, true);
+    EXPECT_EQ(input_text(), "look");
 }
 
 // A 255 byte in what is sent goes twice on the wire, once to the record file.

@@ -118,6 +118,36 @@ TEST_F(SessionWindow, AMaximizedWindowInEightyByTwentyFourShowsBothPanes) {
     EXPECT_EQ(program.user().screen_row(row + 2), " │x" + std::string(75, ' ') + "│ ") << screen;
 }
 
+// The terminal made small and then large again: the panes keep all their text, the output pane
+// shows its last line, the input pane what was being typed, and the strip is back between them.
+TEST_F(SessionWindow, ResizingTheTerminalLosesNothingFromThePanes) {
+    maximize();
+    std::string lines;
+    for (int i = 1; i <= 40; ++i) {
+        lines += "line " + std::to_string(i) + "\r\n";
+    }
+    display_text(session(), lines.c_str(), false);
+    program.run();
+    program.user().type("draft");
+    ASSERT_EQ(output(), lines);
+    for (zirt::display::CellSize size : {zirt::display::CellSize{40, 12}, {8, 3}, {80, 24}}) {
+        SCOPED_TRACE(size.columns);
+        program.user().backend().resize(size);
+        program.run();
+        EXPECT_TRUE(IsZoomed(hero));
+        EXPECT_EQ(output(), lines);
+        EXPECT_EQ(input(), "draft");
+        if (size.columns == 40) {
+            std::string small = program.user().screen();
+            EXPECT_NE(small.find("│line 40 "), std::string::npos) << small;
+        }
+    }
+    std::string screen = program.user().screen();
+    EXPECT_NE(screen.find("│line 40 "), std::string::npos) << screen;
+    EXPECT_NE(screen.find("│draft "), std::string::npos) << screen;
+    EXPECT_EQ(strip_colour(session()), Color::Green);
+}
+
 TEST_F(SessionWindow, TheStripIsRedWhileTheOutputPaneHasTheFocus) {
     maximize();
     EXPECT_EQ(strip_colour(session()), Color::Green);

@@ -259,6 +259,34 @@ TEST_F(Settings, OptionsKeepTheirLowByteAndDefaultWhenEmpty) {
     }
 }
 
+// Beyond the Parts: absent, the output pane keeps its 20000 characters and the file gains no key.
+TEST_F(Settings, ScrollbackIsReadWithinItsRangeAndWrittenOnlyWhenNotTheDefault) {
+    struct Case {
+        const char* body;
+        DWORD scrollback;
+        const char* written;
+    } cases[] = {
+        {"", 20000, "(none)"},
+        {"scrollback=\n", 20000, ""},
+        {"scrollback=0\n", 20000, "0"},
+        {"scrollback=abc\n", 20000, "abc"},
+        {"scrollback=-5000\n", 20000, "-5000"},
+        {"scrollback=20000\n", 20000, "20000"},
+        {"scrollback=100000\n", 100000, "100000"},
+        {"scrollback= 250000 lines\n", 250000, "250000"},
+        {"scrollback=16000000\n", 16000000, "16000000"},
+        {"scrollback=16000001\n", 16000000, "16000000"},
+        {"scrollback=99999999999999999999\n", 16000000, "16000000"},
+        {"scrollback=999\n", 1000, "1000"},
+    };
+    for (const Case& c : cases) {
+        load(std::string("[Options]\n") + c.body);
+        EXPECT_EQ(scrollback, c.scrollback) << c.body;
+        save_settings();
+        EXPECT_EQ(read_setting("Options", "scrollback"), c.written) << c.body;
+    }
+}
+
 TEST_F(Settings, PromptPlacementReadsTwoNumbers) {
     struct Case {
         const char* value;

@@ -62,6 +62,10 @@ void EditText::set_limit(std::size_t bytes) {
     limit_ = bytes == 0 || bytes > MAX_LIMIT ? MAX_LIMIT : bytes;
 }
 
+void EditText::set_large_limit(std::size_t bytes) {
+    limit_ = bytes == 0 || bytes > LARGEST_LIMIT ? LARGEST_LIMIT : bytes;
+}
+
 std::size_t EditText::line_of(std::size_t offset) const {
     const auto after = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), offset);
     return static_cast<std::size_t>(after - lineStarts_.begin()) - 1;
