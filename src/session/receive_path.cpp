@@ -186,11 +186,12 @@ bool process_received_chunk(Session* session, TextChunk* chunk) {
     }
     int lineStart = completesCrLf ? 1 : 0;
     for (int i = lineStart; i < length;) {
-        bool promptEnd = text[i] == TELNET_PROMPT_MARK;
-        if (!promptEnd && !is_line_end(text[i])) {
-            ++i;
-            continue;
+        // To the next line end, prompt mark (a NUL byte) or the text's terminator.
+        i += static_cast<int>(std::strcspn(text + i, "\r\n"));
+        if (i >= length) {
+            break;
         }
+        bool promptEnd = text[i] == TELNET_PROMPT_MARK;
         text[i++] = '\0';
         if (!process_received_line(session, text + lineStart)) {
             return false;
