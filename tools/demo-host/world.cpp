@@ -351,6 +351,18 @@ void send_line(World& world, int client, std::string text) {
     world.outbox.push_back({client, std::move(text)});
 }
 
+void send_prompt(World& world, int client, std::string text) {
+    world.outbox.push_back({client, std::move(text), OutKind::Prompt});
+}
+
+void hide_input(World& world, int client) {
+    world.outbox.push_back({client, {}, OutKind::HideInput});
+}
+
+void show_input(World& world, int client) {
+    world.outbox.push_back({client, {}, OutKind::ShowInput});
+}
+
 // splitmix64: small, and the same on every platform (the standard distributions are not).
 std::uint64_t next_random(std::uint64_t& state, std::uint64_t bound) {
     std::uint64_t z = (state += 0x9e3779b97f4a7c15u);
