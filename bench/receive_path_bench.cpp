@@ -1,7 +1,7 @@
 // The receive path end to end: a loopback host floods a session with 80-byte lines, which go
-// through FD_READ, recv, the receive queue, the line splitting with its pumps, the display queue,
-// the output pane and both logs. No trigger is armed. CR LF hosts get one pane append per chunk;
-// bare-LF hosts one per line.
+// through FD_READ, recv, the colour decoder, the receive queue, the line splitting with its
+// pumps, the display queue, the output pane and both logs. No trigger is armed unless the case
+// says so. CR LF hosts get one pane append per chunk; bare-LF hosts one per line.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <stdlib.h>
@@ -32,14 +32,24 @@ using zirt::testing::LoopbackPeer;
 constexpr size_t STREAM_BYTES = 20u * 1000 * 1000;
 constexpr size_t LINE_BYTES = 80;
 
-std::string stream_of_lines(const char* ending) {
-    std::string line = "You hit the goblin. The goblin is bleeding. Exits: north, south, up";
-    line.resize(LINE_BYTES - std::strlen(ending), '.');
-    line += ending;
+// With `coloured`, as a game host colours its text: every third line is a room name in bold
+// green, the next one has its exits in cyan, then a plain line. Every line stays LINE_BYTES long.
+std::string stream_of_lines(const char* ending, bool coloured = false) {
+    const std::string text = "You hit the goblin. The goblin is bleeding. Exits: north, south, up";
+    auto line = [&](const std::string& before, const std::string& after) {
+        std::string made = before + text;
+        made.resize(LINE_BYTES - std::strlen(ending) - after.size(), '.');
+        return made + after + ending;
+    };
+    const std::string lines[] = {
+        coloured ? line("\x1b[1;32m", "\x1b[0m") : line("", ""),
+        coloured ? line("Exits: \x1b[36m", "\x1b[0m") : line("", ""),
+        line("", ""),
+    };
     std::string stream;
     stream.reserve(STREAM_BYTES);
-    while (stream.size() + line.size() <= STREAM_BYTES) {
-        stream += line;
+    for (size_t n = 0; stream.size() + LINE_BYTES <= STREAM_BYTES; ++n) {
+        stream += lines[n % 3];
     }
     return stream;
 }
@@ -95,9 +105,10 @@ std::string write_trigger_script(const std::string& folder) {
     return path;
 }
 
-void run_stream(benchmark::State& state, const char* ending, bool triggers = false) {
+void run_stream(benchmark::State& state, const char* ending, bool triggers = false,
+                bool coloured = false) {
     Program program;
-    const std::string stream = stream_of_lines(ending);
+    const std::string stream = stream_of_lines(ending, coloured);
     LoopbackListener listener;
     requestPortNumber = listener.port();
     std::strcpy(requestScript, triggers ? write_trigger_script(program.folder).c_str() : "");
@@ -171,6 +182,20 @@ void BM_CrLfHostStreamWith50Triggers(benchmark::State& state) {
     run_stream(state, "\r\n", true);
 }
 BENCHMARK(BM_CrLfHostStreamWith50Triggers)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Colour sequences in every two lines of three, decoded (ansi=1, the default) or shown as they
+// come (ansi=0, what the stream cost before colours were decoded).
+void BM_CrLfHostColouredStreamWith50Triggers(benchmark::State& state) {
+    ansi = static_cast<BYTE>(state.range(0));
+    run_stream(state, "\r\n", true, true);
+    ansi = 1;
+}
+BENCHMARK(BM_CrLfHostColouredStreamWith50Triggers)
+    ->ArgName("ansi")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_BareLfHostStream(benchmark::State& state) {
     run_stream(state, "\n");

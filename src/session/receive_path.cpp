@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
+#include "protocol/ansi.h"
 #include "script/triggers.h"
 #include "session/session.h"
 #include "session/text_chunk.h"
@@ -84,6 +86,33 @@ int drop_nul_bytes(char* text, int count) {
     return static_cast<int>(end - text);
 }
 
+// With `ansi` set, the host's escape sequences leave the text and its colours go beside it, as the
+// chunk's runs; returns the count left. The runs are gathered here first: how many a read has is
+// known only once it is decoded.
+int decode_colours(Session* session, TextChunk* chunk, int count) {
+    static ColourRun decoded[ansi_most_runs(RECEIVE_SIZE)];
+    if (!ansi) {
+        return count;
+    }
+    int runCount = 0;
+    count = ansi_decode(&session->ansiDecoder, chunk->text, count, chunk->text, decoded,
+                        ansi_most_runs(RECEIVE_SIZE), &runCount);
+    attach_runs(chunk, decoded, runCount);  // without memory for them, the text goes uncoloured
+    return count;
+}
+
+// Text from the received chunk under way goes to the pane in the chunk's colours.
+void display_received_text(Session* session, const char* text, bool addCrLf) {
+    const TextChunk* chunk = session->drainedChunk;
+    if (chunk == nullptr || chunk->runCount == 0 || std::less<const char*>()(text, chunk->text) ||
+        std::less<const char*>()(chunk->text + chunk->length, text)) {
+        display_text(session, text, addCrLf);
+        return;
+    }
+    TextColours colours{chunk->runs, chunk->runCount, static_cast<int>(text - chunk->text)};
+    display_coloured_text(session, text, addCrLf, &colours);
+}
+
 }  // namespace
 
 void read_socket_data(Session* session, SOCKET socket) {
@@ -99,8 +128,9 @@ void read_socket_data(Session* session, SOCKET socket) {
     int n = recv(socket, chunk->text, RECEIVE_SIZE, 0);
     if (n > 0) {
         n = drop_nul_bytes(chunk->text, n);
+        n = decode_colours(session, chunk, n);
         if (n == 0) {
-            discard_chunk(&session->receiveQueue, chunk);  // nothing but NUL bytes
+            discard_chunk(&session->receiveQueue, chunk);  // nothing but NUL bytes or sequences
             return;
         }
     }
@@ -145,7 +175,7 @@ bool process_received_chunk(Session* session, TextChunk* chunk) {
         if (text[0] == '\n' && !completesCrLf) {
             session->mode |= MODE_BARE_LF_HOST;
         } else {
-            display_text(session, text, false);
+            display_received_text(session, text, false);
         }
     }
     int lineStart = completesCrLf ? 1 : 0;
@@ -171,7 +201,7 @@ bool process_received_chunk(Session* session, TextChunk* chunk) {
 
 bool process_received_line(Session* session, char* line) {
     if (session->mode & MODE_BARE_LF_HOST) {
-        display_text(session, line, true);
+        display_received_text(session, line, true);
     }
     if (!pump_messages(session, 5)) {
         return false;
@@ -185,6 +215,10 @@ void show_chunk(Session* session, TextChunk* chunk) {
     n = make_room(pane, n, chunk->length, GlobalSize(session->editHeap));
     SendMessage(pane, EM_SETSEL, 1, MAKELPARAM(static_cast<WORD>(n), static_cast<WORD>(n + 1)));
     SendMessage(pane, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(chunk->text));
+    if (chunk->runCount > 0) {
+        EditStyleRuns runs{n, n + chunk->length, chunk->runs, static_cast<WORD>(chunk->runCount)};
+        SendMessage(pane, EM_SETSTYLERUNS, 0, reinterpret_cast<LPARAM>(&runs));
+    }
     write_logs(session, chunk);
 }
 

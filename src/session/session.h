@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/api.h"
+#include "protocol/ansi.h"
 
 struct TextChunk;
 struct VariableEntry;
@@ -98,6 +99,10 @@ struct Session {
     char recordHeld[RECORD_HELD_SIZE];
     short recordHeldLength;
     BYTE recordInWord;
+    // The host's colours: the decoder's state between reads, and the received chunk the receive
+    // drain is working through (the text shown from it takes its colour runs along).
+    AnsiDecoder ansiDecoder;
+    const TextChunk* drainedChunk;
 };
 
 bool create_session(HWND hwndSession);

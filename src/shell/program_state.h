@@ -14,6 +14,7 @@ struct WindowPosition {
 
 // Settings (the settings file).
 extern BYTE echo_sends;
+extern BYTE ansi;           // the host's colour sequences are decoded (else shown as they come)
 extern char cmd_prefix[2];  // the command prefix as a one-character string
 extern WindowPosition appPosition;
 extern BYTE appMaximize;

@@ -150,6 +150,7 @@ void load_settings() {
         std::strcpy(logFilePath, "zirt.log");
     }
     echo_sends = read_byte("Options", "echo_sends", 1);
+    ansi = read_byte("Options", "ansi", 1);
     cmd_prefix[0] = static_cast<char>(read_byte("Options", "cmd_prefix", ';'));
     cmd_prefix[1] = '\0';
 
@@ -184,6 +185,7 @@ void save_settings() {
     write_signed_byte("Options", "cmd_prefix", static_cast<BYTE>(cmd_prefix[0]));
     WritePrivateProfileString("Options", "log_file", logFilePath, SETTINGS_FILE);
     write_signed_byte("Options", "echo_sends", echo_sends);
+    write_signed_byte("Options", "ansi", ansi);
     WritePrivateProfileString("AppWindow", "maximize", format_message("%d", appMaximize),
                               SETTINGS_FILE);
     WritePrivateProfileString("SessionWindow", "maximize", format_message("%d", sessionMaximize),

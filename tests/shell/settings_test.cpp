@@ -239,17 +239,20 @@ TEST_F(Settings, OptionsKeepTheirLowByteAndDefaultWhenEmpty) {
         int echo;
         int prefix;
         std::string logFile;
+        int ansi = 1;
     } cases[] = {
         {"", 1, ';', "zirt.log"},
-        {"echo_sends=\ncmd_prefix=\nlog_file=\n", 1, ';', "zirt.log"},
-        {"echo_sends=0\ncmd_prefix=47\nlog_file=game.log\n", 0, '/', "game.log"},
-        {"echo_sends=258\ncmd_prefix=200\n", 2, 200, "zirt.log"},
+        {"echo_sends=\ncmd_prefix=\nlog_file=\nansi=\n", 1, ';', "zirt.log"},
+        {"echo_sends=0\ncmd_prefix=47\nlog_file=game.log\nansi=0\n", 0, '/', "game.log", 0},
+        {"echo_sends=258\ncmd_prefix=200\nansi=256\n", 2, 200, "zirt.log", 0},
         {"echo_sends=-1\ncmd_prefix=-56\n", 255, 200, "zirt.log"},
-        {"echo_sends=abc\n", 0, ';', "zirt.log"},
+        {"echo_sends=abc\nansi=abc\n", 0, ';', "zirt.log", 0},
         {"log_file=" + longName + "\n", 1, ';', longName.substr(0, 127)},
     };
     for (const Case& c : cases) {
+        ansi = 7;
         load(c.body);
+        EXPECT_EQ(ansi, c.ansi) << c.body;
         EXPECT_EQ(echo_sends, c.echo) << c.body;
         EXPECT_EQ(static_cast<unsigned char>(cmd_prefix[0]), c.prefix) << c.body;
         EXPECT_EQ(cmd_prefix[1], '\0');
@@ -315,6 +318,7 @@ TEST_F(Settings, SaveWritesEveryValueInOrderWithSignedBytes) {
     cmd_prefix[0] = static_cast<char>(200);
     std::strcpy(logFilePath, "game.log");
     echo_sends = 0;
+    ansi = 0;
     std::strcpy(sendFontSpec.lfFaceName, "courier new");
     sendFontSpec.lfHeight = -14;
     sendFontSpec.lfWeight = 550;
@@ -323,7 +327,7 @@ TEST_F(Settings, SaveWritesEveryValueInOrderWithSignedBytes) {
               "[AppWindow]\nposition=-4,2,300,200\nmaximize=1\n\n"
               "[SessionWindow]\nposition=10,10,300,200\nmaximize=0\n\n"
               "[PromptWindow]\nplacement=10,-3\n\n"
-              "[Options]\ncmd_prefix=-56\nlog_file=game.log\necho_sends=0\n\n"
+              "[Options]\ncmd_prefix=-56\nlog_file=game.log\necho_sends=0\nansi=0\n\n"
               "[Fonts]\nsend=courier new,-14,0,5\n");
 }
 
