@@ -3,7 +3,8 @@
 # installs only what is missing; as another user it names what is missing and fails.
 set -euo pipefail
 
-packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev)
+# groff-base: the install test renders the manual page to check it.
+packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev groff-base)
 
 missing=()
 for p in "${packages[@]}"; do

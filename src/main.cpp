@@ -42,7 +42,9 @@ void print_usage() {
         "  --help        show this text\n"
         "  --version     show the version\n"
         "\n"
-        "Settings: %s\n",
+        "Settings: %s\n"
+        "\n"
+        "See zirt(1) for the keys, the files and the script language.\n",
         zirt::platform::resolve_profile_path("ZIRT.INI").c_str());
 }
 

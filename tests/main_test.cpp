@@ -67,7 +67,7 @@ TEST(Program, VersionAndHelpAnswerAndEnd) {
     Outcome help = run_program({"--help", "mud.example.org", "4000"});
     EXPECT_EQ(help.exitCode, 0);
     for (const char* part : {"-A=", "-N=", "-S=", "-C=", "-P=", "-D",
-                             "address [port [script [character [password]]]]"}) {
+                             "address [port [script [character [password]]]]", "zirt(1)"}) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part << " in\n" << help.out;
     }
     EXPECT_NE(help.out.find(settings_folder() + "/ZIRT.INI"), std::string::npos) << help.out;

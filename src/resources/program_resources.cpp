@@ -1,7 +1,7 @@
-// Dialogs "ZIRT_PROMPT", "ZIRT_CANCEL" and "ZIRT_OPEN", menus "ZIRT" and "ZIRT_SESSION", icon
-// "ZIRT". Where a table leaves a control's style open, the style is the one a resource script gives
-// that kind of control by default: labels SS_LEFT or SS_CENTER with WS_GROUP, edit fields WS_BORDER
-// and WS_TABSTOP, buttons and combo boxes WS_TABSTOP.
+// Dialogs "ZIRT_PROMPT", "ZIRT_CANCEL", "ZIRT_OPEN" and "ZIRT_FIND", menus "ZIRT" and
+// "ZIRT_SESSION", icon "ZIRT". Where a table leaves a control's style open, the style is the one a
+// resource script gives that kind of control by default: labels SS_LEFT or SS_CENTER with WS_GROUP,
+// edit fields WS_BORDER and WS_TABSTOP, buttons and combo boxes WS_TABSTOP.
 #include "resources/program_resources.h"
 
 #include "platform/user/controls.h"
@@ -56,10 +56,25 @@ constexpr DialogItemTemplate OPEN_ITEMS[] = {
     {190, "BUTTON", "&Save", 115, 115, 35, 15, BUTTON},
 };
 
+// The find dialog over a session's output pane: the text (410), Match case (420), and the
+// direction, Up (430) or Down (431). Find Next is the default button.
+constexpr DialogItemTemplate FIND_ITEMS[] = {
+    {IDC_STATIC, "STATIC", "Find &what:", 5, 5, 44, 10, LABEL},
+    {410, "EDIT", "", 52, 5, 88, 12, FIELD | ES_AUTOHSCROLL},
+    {IDOK, "BUTTON", "&Find Next", 148, 4, 60, 15, DEFAULT_BUTTON},
+    {420, "BUTTON", "Match &case", 5, 25, 60, 10,
+     VISIBLE_CHILD | WS_GROUP | WS_TABSTOP | BS_AUTOCHECKBOX},
+    {430, "BUTTON", "&Up", 72, 25, 28, 10,
+     VISIBLE_CHILD | WS_GROUP | WS_TABSTOP | BS_AUTORADIOBUTTON},
+    {431, "BUTTON", "&Down", 104, 25, 36, 10, VISIBLE_CHILD | WS_TABSTOP | BS_AUTORADIOBUTTON},
+    {IDCANCEL, "BUTTON", "Cancel", 148, 22, 60, 15, BUTTON | WS_GROUP},
+};
+
 constexpr DialogTemplate DIALOGS[] = {
     {"ZIRT_PROMPT", WS_POPUP | WS_VISIBLE | WS_CAPTION, "", 10, 10, 160, 65, PROMPT_ITEMS},
     {"ZIRT_CANCEL", WS_POPUP | WS_VISIBLE | WS_CAPTION, "", 10, 10, 160, 65, CANCEL_ITEMS},
     {"ZIRT_OPEN", WS_POPUP | WS_VISIBLE | WS_DLGFRAME, "", 10, 10, 160, 140, OPEN_ITEMS},
+    {"ZIRT_FIND", WS_POPUP | WS_VISIBLE | WS_CAPTION, "Find", 10, 10, 212, 40, FIND_ITEMS},
 };
 
 constexpr MenuItemTemplate SEPARATOR = {MF_SEPARATOR, 0, nullptr};
@@ -78,6 +93,7 @@ constexpr MenuItemTemplate FRAME_FILE_POPUP[] = {
 constexpr MenuItemTemplate SESSION_FILE_POPUP[] = {
     {MF_STRING, 101, "&Open..."},
     {MF_STRING, 103, "&Close"},
+    {MF_STRING, 104, "&Find...\tCtrl+F"},
     SEPARATOR,
     {MF_STRING, 121, "Open &Log..."},
     {MF_STRING, 122, "&Stop Log"},

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/api.h"
+#include "script/aliases.h"
 #include "script/interpreter.h"
 #include "script/triggers.h"
 #include "script/variables.h"
@@ -142,6 +143,12 @@ bool load_triggers(Session* session) {
                      &session->triggerCount, prepare, load_trigger);
 }
 
+bool load_aliases(Session* session) {
+    return load_list(
+        session, "Aliases", &session->aliasesHandle, &session->aliases, &session->aliasCount,
+        [](int) { return true; }, load_alias);
+}
+
 bool store_script_path(Session* session) {
     OFSTRUCT file{};
     file.cBytes = sizeof(OFSTRUCT);
@@ -158,7 +165,8 @@ bool load_script_file(Session* session) {
     if (requestScript[0] == '\0') {
         return true;
     }
-    if (!store_script_path(session) || !load_variables(session) || !load_triggers(session)) {
+    if (!store_script_path(session) || !load_variables(session) || !load_triggers(session) ||
+        !load_aliases(session)) {
         return false;
     }
     run_label(session, "init");
@@ -184,6 +192,7 @@ void free_script_data(Session* session) {
     session->variablesHandle = 0;
     session->variables = nullptr;
     session->variableCount = 0;
+    free_aliases(session);
     free_global_block(session->scriptPathHandle);
     session->scriptPathHandle = 0;
     session->scriptPath = nullptr;

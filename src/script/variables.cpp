@@ -50,6 +50,10 @@ char* builtin_value(Session* session, const char* word) {
         value = format_message("%d", session->triggerIndex - 1);
     } else if (std::strcmp(word, "TRIGGER_NEXT") == 0) {
         value = format_message("%d", session->triggerIndex + 1);
+    } else if (std::strcmp(word, "ALIAS_LINE") == 0) {
+        value = session->aliasLine;
+    } else if (std::strcmp(word, "ALIAS_ARGS") == 0) {
+        value = session->aliasArgs;
     } else {
         return nullptr;
     }

@@ -33,36 +33,46 @@ void decide_line_ending(Session* session, const TextChunk* chunk) {
     session->mode |= MODE_LINE_ENDING_DECIDED;
 }
 
+// The pane's text from `start` to `end` selected, by 32-bit positions: with a large scrollback they
+// pass what EM_SETSEL's words hold.
+void select_output(HWND pane, LRESULT start, LRESULT end) {
+    EditRange range{static_cast<LONG>(start), static_cast<LONG>(end)};
+    SendMessage(pane, EM_EXSETSEL, 1, reinterpret_cast<LPARAM>(&range));
+}
+
+LRESULT line_start_at(HWND pane, LRESULT offset) {
+    LRESULT line = SendMessage(pane, EM_EXLINEFROMCHAR, 0, offset);
+    return SendMessage(pane, EM_EXLINEINDEX, 0, line);
+}
+
 // Removes the pane's text before `index` (the start of a line); returns the new text length.
 int remove_top_lines(HWND pane, LRESULT index) {
-    SendMessage(pane, EM_SETSEL, 1, MAKELPARAM(0, static_cast<WORD>(index)));
+    select_output(pane, 0, index);
     SendMessage(pane, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(""));
     return GetWindowTextLength(pane);
 }
 
-// The pane keeps about its last 10000 characters once it passes 20000: the lines before the one
-// that holds character 10000 go.
+// The pane keeps about its last `scrollback` / 2 characters once it passes `scrollback` (10000
+// and 20000 by default): the lines before the one that holds character scrollback / 2 go.
 int trim_output(HWND pane, int length) {
-    if (length <= OUTPUT_TRIM_START) {
+    if (static_cast<DWORD>(length) <= scrollback) {
         return length;
     }
-    LRESULT line = SendMessage(pane, EM_LINEFROMCHAR, OUTPUT_TRIM_AT, 0);
-    LRESULT index = SendMessage(pane, EM_LINEINDEX, static_cast<WPARAM>(line), 0);
+    LRESULT index = line_start_at(pane, static_cast<LRESULT>(scrollback / 2));
     return index > 0 ? remove_top_lines(pane, index) : length;
 }
 
-// The pane's text lives in its 64768-byte block; a large chunk may not fit after the usual trim.
+// The pane holds what output_pane_capacity says; a large chunk may not fit after the usual trim.
 // Whole lines go from the top until it does, so that no text is ever refused.
 int make_room(HWND pane, int length, int needed, DWORD capacity) {
     long excess = static_cast<long>(length) + needed - static_cast<long>(capacity);
     if (excess <= 0) {
         return length;
     }
-    auto from = static_cast<WPARAM>(excess);
-    LRESULT line = SendMessage(pane, EM_LINEFROMCHAR, from, 0);
-    LRESULT index = SendMessage(pane, EM_LINEINDEX, static_cast<WPARAM>(line), 0);
+    LRESULT line = SendMessage(pane, EM_EXLINEFROMCHAR, 0, excess);
+    LRESULT index = SendMessage(pane, EM_EXLINEINDEX, 0, line);
     if (index < excess) {
-        LRESULT next = SendMessage(pane, EM_LINEINDEX, static_cast<WPARAM>(line + 1), 0);
+        LRESULT next = SendMessage(pane, EM_EXLINEINDEX, 0, line + 1);
         index = next < 0 ? length : next;
     }
     return remove_top_lines(pane, index);
@@ -209,11 +219,17 @@ bool process_received_line(Session* session, char* line) {
     return match_triggers(session, line);
 }
 
+DWORD output_pane_capacity(const Session* session) {
+    DWORD block = GlobalSize(session->editHeap);
+    DWORD needed = scrollback + CHUNK_TEXT_SIZE;
+    return needed > block ? needed : block;
+}
+
 void show_chunk(Session* session, TextChunk* chunk) {
     HWND pane = session->hwndOutput;
     int n = trim_output(pane, GetWindowTextLength(pane));
-    n = make_room(pane, n, chunk->length, GlobalSize(session->editHeap));
-    SendMessage(pane, EM_SETSEL, 1, MAKELPARAM(static_cast<WORD>(n), static_cast<WORD>(n + 1)));
+    n = make_room(pane, n, chunk->length, output_pane_capacity(session));
+    select_output(pane, n, n + 1);
     SendMessage(pane, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(chunk->text));
     if (chunk->runCount > 0) {
         EditStyleRuns runs{n, n + chunk->length, chunk->runs, static_cast<WORD>(chunk->runCount)};

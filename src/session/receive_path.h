@@ -7,8 +7,6 @@ struct Session;
 struct TextChunk;
 
 inline constexpr UINT SOCKET_NOTIFICATION = WM_USER + 1;
-inline constexpr int OUTPUT_TRIM_START = 20000;
-inline constexpr int OUTPUT_TRIM_AT = 10000;
 
 // FD_READ: reads what waits into a new chunk of the receive queue and drains the queue. With the
 // queue full nothing is read; reading resumes by itself once the drain has made room.
@@ -19,6 +17,9 @@ void resume_reading(Session* session);
 bool process_received_chunk(Session* session, TextChunk* chunk);
 bool process_received_line(Session* session, char* line);
 void show_chunk(Session* session, TextChunk* chunk);
+// The most the output pane holds: its 64768-byte block, or, for a scrollback setting that needs
+// more, room for the scrollback and one more chunk.
+DWORD output_pane_capacity(const Session* session);
 
 // The bounded message loop: dispatches up to `count` messages; false once the session is closing.
 bool pump_messages(Session* session, int count);

@@ -4,7 +4,9 @@
 
 #include "connection/connecting.h"
 #include "script/script_file.h"
+#include "session/receive_path.h"
 #include "session/text_chunk.h"
+#include "shell/command_history.h"
 #include "shell/program_buffers.h"
 #include "shell/program_state.h"
 #include "shell/session_panes.h"
@@ -33,6 +35,11 @@ void create_panes(Session* session) {
                                       OUTPUT_PANE_ID, session->editHeap);
     session->hwndInput = create_pane(session->hwndSession, 5, 3 * quarter, width, quarter - 5,
                                      INPUT_PANE_ID, hInstance);
+    // A scrollback setting past what the pane's block holds raises the pane's limit.
+    DWORD capacity = output_pane_capacity(session);
+    if (capacity > GlobalSize(session->editHeap)) {
+        SendMessage(session->hwndOutput, EM_EXLIMITTEXT, 0, static_cast<LPARAM>(capacity));
+    }
 }
 
 void subclass_panes(Session* session) {
@@ -173,6 +180,7 @@ bool destroy_session(HWND hwndSession) {
         *block = 0;
     }
     session->lineBuffer = session->characterName = session->password = nullptr;
+    free_history(session);
     release_panes(session);
     close_files(session);
     SetWindowLong(hwndSession, 0, 0);

@@ -15,6 +15,8 @@ struct TextChunk;
 struct VariableEntry;
 struct TriggerEntry;
 struct ArmedIndex;
+struct CommandHistory;
+struct AliasEntry;
 
 inline constexpr int HOTKEY_SLOTS = 1024;
 inline constexpr int HOTKEY_LABEL_SIZE = 17;
@@ -99,6 +101,19 @@ struct Session {
     char recordHeld[RECORD_HELD_SIZE];
     short recordHeldLength;
     BYTE recordInWord;
+    // The lines submitted from the input pane (command_history.h), from the first one on.
+    HGLOBAL historyHandle;
+    CommandHistory* history;
+    // The script file's aliases (aliases.h), and the typed line that ran the last one, with
+    // the text after its first word, for ALIAS_LINE and ALIAS_ARGS.
+    HGLOBAL aliasesHandle;
+    AliasEntry* aliases;
+    short aliasCount;
+    HGLOBAL aliasLineHandle;
+    char* aliasLine;
+    char* aliasArgs;
+    // Set while the host has turned its echo off: what is typed then is a password.
+    BYTE hostEchoes;
     // The host's colours: the decoder's state between reads, and the received chunk the receive
     // drain is working through (the text shown from it takes its colour runs along).
     AnsiDecoder ansiDecoder;

@@ -7,6 +7,8 @@
 // Menu command ids of the two menus "ZIRT" and "ZIRT_SESSION".
 inline constexpr WPARAM CMD_OPEN = 101;
 inline constexpr WPARAM CMD_CLOSE = 103;
+// The session menu's Find: no case of the frame takes it, so it reaches the active session window.
+inline constexpr WPARAM CMD_FIND = 104;
 inline constexpr WPARAM CMD_OPEN_LOG = 121;
 inline constexpr WPARAM CMD_STOP_LOG = 122;
 inline constexpr WPARAM CMD_ECHO_SENDS = 129;

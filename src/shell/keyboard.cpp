@@ -1,17 +1,25 @@
 // The decision order: Ctrl, the output pane's scrolling keys, key-downs with their hotkeys,
-// key-ups, Enter, other characters. A label or a typed command line can close the session window
-// from a nested loop (a box, `term`); the session is held across the run, and once it is closing
-// the rest of the key's handling (pendingKey, the focus and selection after Enter) is skipped, so
-// that nothing touches a released record. The key still counts as handled.
+// key-ups, Enter, other characters. Beyond it, fitted in where it changes nothing else: Ctrl+Up
+// and Ctrl+Down step through the command history and Ctrl+F opens the find dialog (Ctrl keys are
+// never hotkeys); Up on the input pane's first line and Down on its last step through the history,
+// and F3 finds the next match, when no hotkey took them. A typed line whose first word is an alias
+// runs the alias's label instead of being sent. A label or a typed command line can close the
+// session window from a nested loop (a box, `term`); the session is held across the run, and once
+// it is closing the rest of the key's handling (pendingKey, the focus and selection after Enter) is
+// skipped, so that nothing touches a released record. The key still counts as handled.
 #include "shell/keyboard.h"
 
+#include "script/aliases.h"
 #include "script/interpreter.h"
 #include "session/send_path.h"
 #include "session/session.h"
+#include "shell/command_history.h"
+#include "shell/find_dialog.h"
 #include "shell/program_state.h"
 
 namespace {
 
+constexpr WPARAM CTRL_F = 6;
 constexpr WPARAM CTRL_S = 19;
 constexpr WPARAM ENTER = 13;
 constexpr LPARAM EXTENDED_KEY = LPARAM{1} << 24;
@@ -57,7 +65,23 @@ LRESULT run_hotkey(Session* session, const char* slot) {
     return KEY_HANDLED;
 }
 
-LRESULT key_down(Session* session, WPARAM wParam, LPARAM lParam) {
+bool is_up_or_down(WPARAM wParam) {
+    return wParam == VK_UP || wParam == VK_DOWN;
+}
+
+// Up on the input pane's first line, Down on its last (lines as EM_LINEFROMCHAR counts them):
+// the history steps when it has a line that way; otherwise the pane moves its caret as ever.
+LRESULT arrow_at_edge(Session* session, WPARAM wParam) {
+    HWND input = session->hwndInput;
+    LRESULT line = SendMessage(input, EM_LINEFROMCHAR, 0xFFFF, 0);
+    LRESULT edge = wParam == VK_UP ? 0 : SendMessage(input, EM_GETLINECOUNT, 0, 0) - 1;
+    if (line == edge && step_history(session, wParam == VK_UP)) {
+        return KEY_HANDLED;
+    }
+    return KEY_PASS_ON;
+}
+
+LRESULT key_down(Session* session, UINT message, WPARAM wParam, LPARAM lParam) {
     int code = key_code(wParam, lParam, true);
     if (code >= KEY_CODES) {
         return KEY_PASS_ON;
@@ -66,6 +90,13 @@ LRESULT key_down(Session* session, WPARAM wParam, LPARAM lParam) {
         return run_hotkey(session, slot);
     }
     session->pendingKey = static_cast<short>(code);
+    if (message == WM_KEYDOWN && is_up_or_down(wParam) && code < 512) {
+        return arrow_at_edge(session, wParam);
+    }
+    if (message == WM_KEYDOWN && code == VK_F3) {
+        find_next_in_session(session);
+        return KEY_HANDLED;
+    }
     return KEY_PASS_ON;
 }
 
@@ -81,6 +112,7 @@ void submit_line(Session* session) {
     int n = GetWindowTextLength(session->hwndInput) + 1;
     n = n > static_cast<int>(LINE_BUFFER_SIZE) ? static_cast<int>(LINE_BUFFER_SIZE) : n;
     GetWindowText(session->hwndInput, session->lineBuffer, n);
+    remember_line(session, session->lineBuffer);
     hold_session(session);
     const char* line = session->lineBuffer;
     if (line[0] == cmd_prefix[0]) {
@@ -88,7 +120,7 @@ void submit_line(Session* session) {
             send_line(session, line, ECHO_ONLY_COMMAND);
         }
         run_command_line(session, line + 1);
-    } else {
+    } else if (!run_alias(session, line)) {
         send_line(session, line, nullptr);
     }
     if (!is_closing(session)) {
@@ -108,6 +140,15 @@ LRESULT handle_session_key(Session* session, HWND hwnd, UINT message, WPARAM wPa
             SetFocus(output_focused(session) ? session->hwndInput : session->hwndOutput);
             return KEY_HANDLED;
         }
+        if (message == WM_CHAR && wParam == CTRL_F) {
+            find_in_session(session);
+            return KEY_HANDLED;
+        }
+        // With the output pane focused its arrows stay its own, Ctrl or not.
+        if (message == WM_KEYDOWN && is_up_or_down(wParam) && !output_focused(session)) {
+            step_history(session, wParam == VK_UP);
+            return KEY_HANDLED;
+        }
         return KEY_PASS_ON;
     }
     if (output_focused(session) && wParam >= VK_PRIOR && wParam <= VK_DOWN) {
@@ -116,7 +157,7 @@ LRESULT handle_session_key(Session* session, HWND hwnd, UINT message, WPARAM wPa
     switch (message) {
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN:
-            return key_down(session, wParam, lParam);
+            return key_down(session, message, wParam, lParam);
         case WM_KEYUP:
         case WM_SYSKEYUP:
             return hotkey_label(session, key_code(wParam, lParam, false)) != nullptr ? KEY_HANDLED

@@ -10,6 +10,11 @@ BYTE sessionMaximize = 0;
 POINT promptPlacement = {0, 0};
 LOGFONT sendFontSpec = {};
 HANDLE sendFont = 0;
+DWORD scrollback = DEFAULT_SCROLLBACK;
+
+char findText[FIND_TEXT_SIZE] = {};
+BYTE findMatchCase = 0;
+BYTE findUp = 1;
 
 HINSTANCE hInstance = 0;
 HWND hwndFrame = 0;

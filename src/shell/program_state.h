@@ -23,6 +23,19 @@ extern BYTE sessionMaximize;
 extern POINT promptPlacement;  // screen position of the prompt and connect-cancel dialogs
 extern LOGFONT sendFontSpec;   // all zero but the face, height, width and weight
 extern HANDLE sendFont;        // the panes' font, 0 for the system font
+// [Options] scrollback: the output pane keeps about this many characters; past it, the lines
+// before character scrollback / 2 go.
+inline constexpr DWORD DEFAULT_SCROLLBACK = 20000;
+inline constexpr DWORD SMALLEST_SCROLLBACK = 1000;
+inline constexpr DWORD LARGEST_SCROLLBACK = 16000000;
+extern DWORD scrollback;
+
+// The find dialog's last search, for every session window: the text, whether letter case
+// counts, and whether it goes up (towards older text) or down.
+inline constexpr int FIND_TEXT_SIZE = 128;
+extern char findText[FIND_TEXT_SIZE];
+extern BYTE findMatchCase;
+extern BYTE findUp;
 
 // Windows and files of the shell.
 extern HINSTANCE hInstance;

@@ -4,8 +4,6 @@
 // passes on gets the panes' own rules, then the EDIT control's.
 #include "shell/session_panes.h"
 
-#include <cstring>
-
 #include "script/file_commands.h"
 #include "session/session.h"
 #include "session/text_chunk.h"
@@ -101,28 +99,20 @@ void draw_focus_strip(Session* session) {
     ReleaseDC(session->hwndSession, dc);
 }
 
+// Positions and text by the 32-bit messages, so that a selection past 64 KB of a large scrollback
+// is copied as well; only the selected bytes are read.
 void copy_selection(HWND pane) {
-    auto selection = static_cast<DWORD>(SendMessage(pane, EM_GETSEL, 0, 0));
-    WORD start = LOWORD(selection);
-    WORD end = HIWORD(selection);
-    if (start == 0 && end == 0) {
+    EditRange selection{};
+    SendMessage(pane, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+    if (selection.start == 0 && selection.end == 0) {
         return;
     }
-    int length = GetWindowTextLength(pane);
-    HGLOBAL textHandle = 0;
-    char* text = new_global_block(&textHandle, static_cast<DWORD>(length) + 1);
-    if (text == nullptr) {
-        return;
-    }
-    int count = end > start ? end - start : 0;
+    LONG count = selection.end > selection.start ? selection.end - selection.start : 0;
     HGLOBAL clipHandle = 0;
     char* clip = new_global_block(&clipHandle, static_cast<DWORD>(count) + 1);
     if (clip != nullptr && OpenClipboard(pane)) {
-        GetWindowText(pane, text, length + 1);
-        int available = length > start ? length - start : 0;
-        int copied = count < available ? count : available;
-        std::memcpy(clip, text + start, static_cast<size_t>(copied));
-        clip[copied] = '\0';
+        EditTextRange range{selection.start, selection.end, clip};
+        SendMessage(pane, EM_EXGETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range));
         GlobalUnlock(clipHandle);
         EmptyClipboard();
         SetClipboardData(CF_TEXT, clipHandle);
@@ -130,7 +120,6 @@ void copy_selection(HWND pane) {
     } else {
         free_global_block(clipHandle);
     }
-    free_global_block(textHandle);
 }
 
 LRESULT output_pane_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

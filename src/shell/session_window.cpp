@@ -1,11 +1,13 @@
 // The session window: creates and releases its session, lays out the panes, passes the focus to
 // the input pane, routes keys through the session's key handling and socket notifications to the
-// connection, and makes the frame show the session menu while it is active.
+// connection, and makes the frame show the session menu while it is active. The menu's Find comes
+// here from the frame, which passes on the commands it does not take itself.
 #include "shell/session_window.h"
 
 #include "connection/connecting.h"
 #include "session/receive_path.h"
 #include "session/session.h"
+#include "shell/find_dialog.h"
 #include "shell/frame_window.h"
 #include "shell/keyboard.h"
 #include "shell/program_state.h"
@@ -80,6 +82,16 @@ LRESULT on_key(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return default_processing(hwnd, message, wParam, lParam);
 }
 
+// The session menu's Find; the rest goes on as before.
+LRESULT on_command(HWND hwnd, WPARAM id, LPARAM lParam) {
+    Session* session = session_from_window(hwnd);
+    if (session != nullptr && id == CMD_FIND) {
+        find_in_session(session);
+        return 0;
+    }
+    return default_processing(hwnd, WM_COMMAND, id, lParam);
+}
+
 }  // namespace
 
 LRESULT session_window_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -108,6 +120,8 @@ LRESULT session_window_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         case WM_MDIACTIVATE:
             on_mdi_activate(wParam);
             return 0;
+        case WM_COMMAND:
+            return on_command(hwnd, wParam, lParam);
         case SOCKET_NOTIFICATION:
             on_socket_event(hwnd, static_cast<SOCKET>(wParam), LOWORD(lParam), HIWORD(lParam));
             return 0;

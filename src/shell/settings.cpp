@@ -109,11 +109,45 @@ void write_position(LPCSTR section, const WindowPosition& position) {
         section, "position",
         format_message("%d,%d,%d,%d", position.left, position.top, position.width, position.height),
         SETTINGS_FILE);
+    // Written only when it is not the default, so that a file without it stays as it was.
+    if (scrollback != DEFAULT_SCROLLBACK) {
+        WritePrivateProfileString("Options", "scrollback",
+                                  format_message("%ld", static_cast<LONG>(scrollback)),
+                                  SETTINGS_FILE);
+    }
+}
+
+// Leading blanks, then decimal digits; anything after them is passed over, as for the profile's
+// integers. Missing, empty, 0 or not a number gives the default; the value is held to the range.
+DWORD read_scrollback() {
+    if (!read_value("Options", "scrollback", textBuffer, TEXT_BUFFER_SIZE)) {
+        return DEFAULT_SCROLLBACK;
+    }
+    const char* at = textBuffer;
+    while (*at == ' ' || *at == '\t') {
+        ++at;
+    }
+    DWORD value = 0;
+    for (; *at >= '0' && *at <= '9' && value <= LARGEST_SCROLLBACK; ++at) {
+        value = value * 10 + static_cast<DWORD>(*at - '0');
+    }
+    if (value == 0) {
+        return DEFAULT_SCROLLBACK;
+    }
+    return value < SMALLEST_SCROLLBACK  ? SMALLEST_SCROLLBACK
+           : value > LARGEST_SCROLLBACK ? LARGEST_SCROLLBACK
+                                        : value;
 }
 
 void write_signed_byte(LPCSTR section, LPCSTR key, BYTE value) {
     WritePrivateProfileString(section, key, format_message("%d", static_cast<signed char>(value)),
                               SETTINGS_FILE);
+    // Written only when it is not the default, so that a file without it stays as it was.
+    if (scrollback != DEFAULT_SCROLLBACK) {
+        WritePrivateProfileString("Options", "scrollback",
+                                  format_message("%ld", static_cast<LONG>(scrollback)),
+                                  SETTINGS_FILE);
+    }
 }
 
 }  // namespace
@@ -174,6 +208,7 @@ void load_settings() {
 
     read_send_font(wide);
     sendFont = CreateFontIndirect(&sendFontSpec);
+    scrollback = read_scrollback();
 }
 
 void save_settings() {
@@ -185,7 +220,9 @@ void save_settings() {
     write_signed_byte("Options", "cmd_prefix", static_cast<BYTE>(cmd_prefix[0]));
     WritePrivateProfileString("Options", "log_file", logFilePath, SETTINGS_FILE);
     write_signed_byte("Options", "echo_sends", echo_sends);
-    write_signed_byte("Options", "ansi", ansi);
+    if (ansi != 1) {  // beyond the Parts' keys: a file without it stays as it was
+        write_signed_byte("Options", "ansi", ansi);
+    }
     WritePrivateProfileString("AppWindow", "maximize", format_message("%d", appMaximize),
                               SETTINGS_FILE);
     WritePrivateProfileString("SessionWindow", "maximize", format_message("%d", sessionMaximize),
@@ -196,4 +233,10 @@ void save_settings() {
         format_message("%s,%d,%d,%d", face_field(sendFontSpec.lfFaceName, face),
                        sendFontSpec.lfHeight, sendFontSpec.lfWidth, sendFontSpec.lfWeight / 100),
         SETTINGS_FILE);
+    // Written only when it is not the default, so that a file without it stays as it was.
+    if (scrollback != DEFAULT_SCROLLBACK) {
+        WritePrivateProfileString("Options", "scrollback",
+                                  format_message("%ld", static_cast<LONG>(scrollback)),
+                                  SETTINGS_FILE);
+    }
 }

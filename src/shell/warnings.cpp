@@ -54,6 +54,12 @@ LPCSTR format_message(LPCSTR format, ...) {
                                        static_cast<short>(va_arg(arguments, int)));
             out.put(number, static_cast<size_t>(length));
             ++at;
+        } else if (at[1] == 'l' && at[2] == 'd') {
+            char number[16];
+            int length = std::snprintf(number, sizeof number, "%ld",
+                                       static_cast<long>(va_arg(arguments, LONG)));
+            out.put(number, static_cast<size_t>(length));
+            at += 2;
         } else if (at[1] == '%') {
             out.put("%", 1);
             ++at;

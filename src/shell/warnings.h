@@ -10,7 +10,8 @@ void show_warning(LPCSTR caption, LPCSTR text);
 // show_warning("Winsock", "<what> - Winsock Error: <WSAGetLastError() - 10000>").
 void show_winsock_error(LPCSTR what);
 
-// Formats %s (a text) and %d (a 16-bit signed number; the argument is an int) into the program's
+// Formats %s (a text), %d (a 16-bit signed number; the argument is an int) and %ld (a 32-bit
+// signed number, a LONG) into the program's
 // 40000-byte scratch buffer and returns it; "%%" is a percent sign, any other "%" is copied as it
 // stands. The result is cut to the buffer rather than written past it. Every caller uses it at
 // once and never keeps it: the next call overwrites it.

@@ -22,6 +22,15 @@ using zirt::platform::find_dialog_template;
 using zirt::platform::find_menu_template;
 using zirt::platform::program_instance;
 
+// A screen row of 80 cells: the text (one cell per character) and blanks after it.
+std::string padded(const std::string& text) {
+    size_t cells = 0;
+    for (char byte : text) {
+        cells += (static_cast<unsigned char>(byte) & 0xC0) != 0x80 ? 1 : 0;
+    }
+    return text + std::string(80 - cells, ' ');
+}
+
 class ProgramResources : public ::testing::Test {
   protected:
     void SetUp() override { zirt::resources::register_program_resources(program_instance()); }
@@ -30,7 +39,8 @@ class ProgramResources : public ::testing::Test {
 };
 
 TEST_F(ProgramResources, FoundByNameForTheProgramsModuleOnly) {
-    for (const char* name : {"ZIRT_OPEN", "ZIRT_PROMPT", "ZIRT_CANCEL", "zirt_prompt"}) {
+    for (const char* name :
+         {"ZIRT_OPEN", "ZIRT_PROMPT", "ZIRT_CANCEL", "ZIRT_FIND", "zirt_prompt"}) {
         EXPECT_NE(find_dialog_template(program_instance(), name), nullptr) << name;
         EXPECT_EQ(find_dialog_template(0, name), nullptr) << name;
     }
@@ -79,6 +89,30 @@ TEST_F(ProgramResources, MenusHaveTheirWindowListPopupSecondToLast) {
     }
 }
 
+// The session menu's File popup gains Find right after Close; the frame menu has none.
+TEST_F(ProgramResources, TheSessionFilePopupHasFindAfterClose) {
+    struct Case {
+        const char* menu;
+        std::vector<WORD> ids;
+    } cases[] = {
+        {"ZIRT", {101, 0, 121, 122, 129, 0, 199}},
+        {"ZIRT_SESSION", {101, 103, 104, 0, 121, 122, 129, 0, 199}},
+    };
+    for (const Case& c : cases) {
+        const MenuTemplate* menu = find_menu_template(program_instance(), c.menu);
+        const MenuItemTemplate& file = menu->items.front();
+        EXPECT_STREQ(file.text, "&File");
+        std::vector<WORD> ids;
+        for (const MenuItemTemplate& item : file.items) {
+            ids.push_back(item.id);
+            if (item.id == 104) {
+                EXPECT_STREQ(item.text, "&Find...\tCtrl+F");
+            }
+        }
+        EXPECT_EQ(ids, c.ids) << c.menu;
+    }
+}
+
 // The prompt dialog as its procedure sets it up: the question in place of "Enter:", the default
 // answer in the field, the character's name as the caption.
 std::string promptAnswer;
@@ -111,23 +145,23 @@ TEST_F(ProgramResources, PromptDialogAsThePersonSeesAndAnswersIt) {
     });
     EXPECT_EQ(DialogBox(program_instance(), "ZIRT_PROMPT", 0, prompt_proc), 1);
     EXPECT_EQ(promptAnswer, "xyz");  // typed over the default answer, which was selected
+    // The active dialog in double lines, with its shadow.
     const char* expected[] = {
-        "  ┌─ knight ───────────────────────────────┐",
-        "  │                                        │",
-        "  │ Your name?                  [> OK  <]  │",
-        "  │                                        │",
-        "  │                             [Cancel ]  │",
-        "  │                                        │",
-        "  │                                        │",
-        "  │ │abc                               │   │",
-        "  │ │                                  │   │",
-        "  └────────────────────────────────────────┘",
-        "",
+        "  ╔═ knight ═══════════════════════════════╗",
+        "  ║                                        ║░",
+        "  ║ Your name?                  [> OK  <]  ║░",
+        "  ║                                        ║░",
+        "  ║                             [Cancel ]  ║░",
+        "  ║                                        ║░",
+        "  ║                                        ║░",
+        "  ║ │abc                               │   ║░",
+        "  ║ │                                  │   ║░",
+        "  ╚════════════════════════════════════════╝░",
+        "   ░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░",
     };
     ASSERT_EQ(rows.size(), std::size(expected));
     for (size_t i = 0; i < rows.size(); ++i) {
-        size_t cells = std::string(expected[i]).empty() ? 0 : 44;
-        EXPECT_EQ(rows[i], expected[i] + std::string(80 - cells, ' ')) << "row " << i + 1;
+        EXPECT_EQ(rows[i], padded(expected[i])) << "row " << i + 1;
     }
 }
 
@@ -195,30 +229,30 @@ TEST_F(ProgramResources, OpenDialogAsThePersonSeesAndWalksIt) {
     EXPECT_EQ(openEvents, (std::vector<std::string>{"chose mage", "field mage"}));
     // Rows and columns follow the template's dialog units, each edge at the nearest cell.
     const char* expected[] = {
-        "  ┌────────────────────────────────────────┐",
-        "  │                                        │",
-        "  │ Character name:            [> OK  <]   │",
-        "  │ knight                  ▼              │",
-        "  │                            [  New  ]   │",
-        "  │ Password:                              │",
-        "  │ │                       │              │",
-        "  │ │                       │  [Cancel ]   │",
-        "  │ Port address:                          │",
-        "  │ │127.0.0.1              │              │",
-        "  │ │                       │              │",
-        "  │ Port number:                           │",
-        "  │                                        │",
-        "  │ │4000                   │  [Browse ]   │",
-        "  │ Script file:                           │",
-        "  │                                        │",
-        "  │ │                       │  [ Save  ]   │",
-        "  │                                        │",
-        "  │                                        │",
-        "  └────────────────────────────────────────┘",
+        "  ╔════════════════════════════════════════╗",
+        "  ║                                        ║░",
+        "  ║ Character name:            [> OK  <]   ║░",
+        "  ║ knight                  ▼              ║░",
+        "  ║                            [  New  ]   ║░",
+        "  ║ Password:                              ║░",
+        "  ║ │                       │              ║░",
+        "  ║ │                       │  [Cancel ]   ║░",
+        "  ║ Port address:                          ║░",
+        "  ║ │127.0.0.1              │              ║░",
+        "  ║ │                       │              ║░",
+        "  ║ Port number:                           ║░",
+        "  ║                                        ║░",
+        "  ║ │4000                   │  [Browse ]   ║░",
+        "  ║ Script file:                           ║░",
+        "  ║                                        ║░",
+        "  ║ │                       │  [ Save  ]   ║░",
+        "  ║                                        ║░",
+        "  ║                                        ║░",
+        "  ╚════════════════════════════════════════╝░",
     };
     ASSERT_EQ(rows.size(), std::size(expected));
     for (size_t i = 0; i < rows.size(); ++i) {
-        EXPECT_EQ(rows[i], expected[i] + std::string(36, ' ')) << "row " << i;
+        EXPECT_EQ(rows[i], padded(expected[i])) << "row " << i;
     }
 }
 
@@ -244,7 +278,7 @@ TEST_F(ProgramResources, CancelDialogShowsTheMarkAndReportsCancel) {
     HWND dialog = CreateDialogParam(program_instance(), "ZIRT_CANCEL", 0, cancel_proc, 0);
     ASSERT_NE(dialog, 0);
     std::string screen = user.screen();
-    EXPECT_NE(screen.find("─ knight ─"), std::string::npos);
+    EXPECT_NE(screen.find("═ knight ═"), std::string::npos);
     EXPECT_NE(screen.find("Attempting to connect"), std::string::npos);
     EXPECT_NE(screen.find("* "), std::string::npos);
     user.click(GetDlgItem(dialog, IDCANCEL));

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/api.h"
+#include "script/aliases.h"
 #include "script/script_file.h"
 #include "script/triggers.h"
 #include "script/variables.h"
@@ -164,6 +165,28 @@ TEST(ScriptFile, NoScriptNameOrAMissingFileLoadsNothing) {
     EXPECT_EQ(session->variableCount + session->triggerCount, 0);
 }
 
+TEST(ScriptFile, AliasesAreLoadedInFileOrderAndReleasedWithTheScriptData) {
+    ScriptSession script(R"([Aliases]
+k=kill
+Tell=a_label_longer_than_sixteen
+empty=
+[Scripts]
+init=note ALIAS_LINE "|" ALIAS_ARGS "|"
+)");
+    ASSERT_TRUE(script.loaded());
+    Session* session = script.session();
+    ASSERT_EQ(session->aliasCount, 3);
+    EXPECT_STREQ(session->aliases[0].name, "k");
+    EXPECT_STREQ(session->aliases[0].label, "kill");
+    EXPECT_STREQ(session->aliases[1].name, "Tell");
+    EXPECT_STREQ(session->aliases[1].label, "a_label_longer_t");
+    EXPECT_STREQ(session->aliases[2].label, "");
+    EXPECT_EQ(script.shown(), "Hero!> ||\r\n");  // before any alias: empty
+    free_script_data(session);
+    EXPECT_EQ(session->aliasCount, 0);
+    EXPECT_EQ(session->aliases, nullptr);
+}
+
 TEST(ScriptFile, EveryBlockIsReleasedWhicheverAllocationFailed) {
     const std::string text = R"([Variables]
 a=,16
@@ -171,6 +194,8 @@ b=,16
 [Triggers]
 t=one
 u=two
+[Aliases]
+k=kill
 )";
     int failures = 0;
     for (unsigned failing = 1; failing < 16; ++failing) {
@@ -184,8 +209,8 @@ u=two
         free_script_data(session);
         EXPECT_EQ(zirt::platform::live_global_blocks(), before) << failing;
     }
-    // The path, two key lists, two arrays, two values, the prefilter and two patterns.
-    EXPECT_EQ(failures, 10);
+    // The path, three key lists, three arrays, two values, the prefilter and two patterns.
+    EXPECT_EQ(failures, 12);
 }
 
 }  // namespace

@@ -169,7 +169,7 @@ TEST_F(ReceiveColour, TheScreenShowsTheColours) {
     for (int i = 8; i < 14; ++i) {
         EXPECT_EQ(grid.at(first + i, row).style,
                   (zirt::display::Style{zirt::display::Color::BrightRed,
-                                        zirt::display::Color::Black, zirt::display::ATTR_BOLD}))
+                                        zirt::display::Color::Default, zirt::display::ATTR_BOLD}))
             << i;
     }
     EXPECT_EQ(grid.at(first + 14, row).style, zirt::display::Style{});

@@ -92,6 +92,91 @@ TEST_F(ReceivePath, APaneWithoutLineBreakBefore10000IsNotTrimmed) {
     EXPECT_EQ(harness.output_text().size(), 20004u);
 }
 
+// A scrollback setting past what the 16-bit EDIT messages address: the same rule at its size.
+class LargeScrollback : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        scrollback = 1000000;
+        ASSERT_TRUE(harness.open());
+        harness.connect();
+    }
+    void TearDown() override { scrollback = DEFAULT_SCROLLBACK; }
+    // Lines of 50 bytes, numbered from `first`, in reads of 600 lines.
+    void host_sends_lines(int first, int count) {
+        std::string block;
+        for (int i = first; i < first + count; ++i) {
+            block += line(i);
+            if (block.size() >= 30000 || i + 1 == first + count) {
+                harness.host_sends(block);
+                block.clear();
+            }
+        }
+    }
+    static std::string line(int number) {
+        std::string text = "line " + std::to_string(number) + " ";
+        text.resize(48, '.');
+        return text + "\r\n";
+    }
+    LRESULT first_visible_line() {
+        return SendMessage(harness.session()->hwndOutput, EM_GETFIRSTVISIBLELINE, 0, 0);
+    }
+    SessionHarness harness;
+};
+
+TEST_F(LargeScrollback, ThePaneKeepsTheScrollbackAndTrimsToHalfAtALineStart) {
+    host_sends_lines(0, 20000);  // exactly 1000000: no trim before the next append
+    std::string expected;
+    for (int i = 0; i < 20000; ++i) {
+        expected += line(i);
+    }
+    std::string shown = harness.output_text();
+    ASSERT_EQ(shown.size(), expected.size());
+    ASSERT_TRUE(shown == expected);
+    host_sends_lines(20000, 1);
+    EXPECT_EQ(harness.output_text().size(), 1000050u);
+    host_sends_lines(20001, 1);  // over 1000000: the lines before the one holding 500000 go
+    shown = harness.output_text();
+    ASSERT_EQ(shown.size(), 500100u);
+    EXPECT_EQ(shown.substr(0, 50), line(10000));
+    EXPECT_EQ(shown.substr(shown.size() - 100), line(20000) + line(20001));
+    EXPECT_EQ(SendMessage(harness.session()->hwndOutput, EM_GETLINECOUNT, 0, 0), 10003);
+
+    // Character 500000 in the middle of a line: that line stays whole.
+    SetWindowText(harness.session()->hwndOutput, "");
+    harness.host_sends(std::string(23, 'p') + "\r\n");
+    host_sends_lines(0, 20200);
+    ASSERT_EQ(harness.output_text().size(), 1010025u);
+    host_sends_lines(30000, 1);
+    shown = harness.output_text();
+    EXPECT_EQ(shown.size(), 1010075u - 499975u);
+    EXPECT_EQ(shown.substr(0, 50), line(9999));
+    EXPECT_EQ(shown.substr(shown.size() - 50), line(30000));
+}
+
+TEST_F(LargeScrollback, ThePaneStillScrolls) {
+    host_sends_lines(0, 6000);  // 300000 characters
+    HWND pane = harness.session()->hwndOutput;
+    LRESULT bottom = first_visible_line();
+    EXPECT_GT(bottom, 5980);  // the view follows the end
+    RECT area{};
+    GetWindowRect(pane, &area);
+    int column = static_cast<int>(area.left / 9) + 2;
+    int row = static_cast<int>(area.top / 16) + 2;
+    harness.user().wheel(column, row, true);
+    EXPECT_EQ(first_visible_line(), bottom - 3);
+    SendMessage(pane, WM_VSCROLL, SB_PAGEUP, 0);
+    EXPECT_LT(first_visible_line(), bottom - 3);
+    // The top of the text, far past 64 KB from the end, comes into view by its position.
+    EditRange top{60, 60};
+    SendMessage(pane, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&top));
+    EXPECT_EQ(first_visible_line(), 1);
+    harness.run();
+    EXPECT_NE(harness.user().screen().find("line 1 ....."), std::string::npos)
+        << harness.user().screen();
+    harness.user().wheel(column, row, false);
+    EXPECT_EQ(first_visible_line(), 4);
+}
+
 TEST_F(ReceivePath, LargeChunksAreNeverDroppedForWantOfRoom) {
     std::string line(78, 'q');
     line += "\r\n";

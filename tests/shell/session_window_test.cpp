@@ -40,6 +40,22 @@ Color strip_colour(Session* session) {
     return zirt::platform::draw_screen_now().at(corner.x / 9 + 1, corner.y / 16).style.background;
 }
 
+// Alt+"-" as the terminal reports it; the window menu that comes up is kept, then `key` chooses.
+std::string window_menu_by_alt_minus(ProgramWindows& program, int key) {
+    std::string menu;
+    program.answers().then([&](TestUser& user) {
+        menu = user.screen();
+        user.queue_press(key);
+    });
+    zirt::display::KeyEvent altMinus;
+    altMinus.virtualKey = 0xBD;
+    altMinus.modifiers = zirt::display::MOD_ALT;
+    altMinus.text = "-";
+    program.user().backend().push_key(altMinus);
+    program.run();
+    return menu;
+}
+
 class SessionWindow : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -100,6 +116,36 @@ TEST_F(SessionWindow, AMaximizedWindowInEightyByTwentyFourShowsBothPanes) {
     EXPECT_EQ(program.user().screen_row(row + 1).rfind(" ┌──", 0), 0u) << screen;
     EXPECT_EQ(program.user().screen_row(row + 4).rfind(" └──", 0), 0u) << screen;
     EXPECT_EQ(program.user().screen_row(row + 2), " │x" + std::string(75, ' ') + "│ ") << screen;
+}
+
+// The terminal made small and then large again: the panes keep all their text, the output pane
+// shows its last line, the input pane what was being typed, and the strip is back between them.
+TEST_F(SessionWindow, ResizingTheTerminalLosesNothingFromThePanes) {
+    maximize();
+    std::string lines;
+    for (int i = 1; i <= 40; ++i) {
+        lines += "line " + std::to_string(i) + "\r\n";
+    }
+    display_text(session(), lines.c_str(), false);
+    program.run();
+    program.user().type("draft");
+    ASSERT_EQ(output(), lines);
+    for (zirt::display::CellSize size : {zirt::display::CellSize{40, 12}, {8, 3}, {80, 24}}) {
+        SCOPED_TRACE(size.columns);
+        program.user().backend().resize(size);
+        program.run();
+        EXPECT_TRUE(IsZoomed(hero));
+        EXPECT_EQ(output(), lines);
+        EXPECT_EQ(input(), "draft");
+        if (size.columns == 40) {
+            std::string small = program.user().screen();
+            EXPECT_NE(small.find("│line 40 "), std::string::npos) << small;
+        }
+    }
+    std::string screen = program.user().screen();
+    EXPECT_NE(screen.find("│line 40 "), std::string::npos) << screen;
+    EXPECT_NE(screen.find("│draft "), std::string::npos) << screen;
+    EXPECT_EQ(strip_colour(session()), Color::Green);
 }
 
 TEST_F(SessionWindow, TheStripIsRedWhileTheOutputPaneHasTheFocus) {
@@ -213,17 +259,7 @@ TEST_F(SessionWindow, AMinimizedSessionComesBackByAClickOrItsWindowMenu) {
     ShowWindow(villain, SW_MINIMIZE);
     SendMessage(hwndMDIClient, WM_MDIACTIVATE, villain, 0);
     program.run();
-    std::string menu;
-    program.answers().then([&](TestUser& user) {
-        menu = user.screen();
-        user.queue_press(VK_RETURN);
-    });
-    zirt::display::KeyEvent altMinus;
-    altMinus.virtualKey = 0xBD;
-    altMinus.modifiers = zirt::display::MOD_ALT;
-    altMinus.text = "-";
-    program.user().backend().push_key(altMinus);
-    program.run();
+    std::string menu = window_menu_by_alt_minus(program, VK_RETURN);
     EXPECT_NE(menu.find("Restore"), std::string::npos) << menu;
     EXPECT_FALSE(IsIconic(villain));
 }
@@ -262,17 +298,7 @@ TEST_F(SessionWindow, TheStripNeverHidesWhatIsTyped) {
 // Alt+"-" opens the session window's menu from the pane that has the focus.
 TEST_F(SessionWindow, AltMinusOpensTheWindowMenuFromThePane) {
     ASSERT_EQ(GetFocus(), session()->hwndInput);
-    std::string menu;
-    program.answers().then([&](TestUser& user) {
-        menu = user.screen();
-        user.queue_type("x");
-    });
-    zirt::display::KeyEvent altMinus;
-    altMinus.virtualKey = 0xBD;
-    altMinus.modifiers = zirt::display::MOD_ALT;
-    altMinus.text = "-";
-    program.user().backend().push_key(altMinus);
-    program.run();
+    std::string menu = window_menu_by_alt_minus(program, 'X');
     EXPECT_NE(menu.find("Maximize"), std::string::npos) << menu;
     EXPECT_TRUE(IsZoomed(hero));
 }

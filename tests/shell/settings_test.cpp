@@ -260,6 +260,34 @@ TEST_F(Settings, OptionsKeepTheirLowByteAndDefaultWhenEmpty) {
     }
 }
 
+// Beyond the Parts: absent, the output pane keeps its 20000 characters and the file gains no key.
+TEST_F(Settings, ScrollbackIsReadWithinItsRangeAndWrittenOnlyWhenNotTheDefault) {
+    struct Case {
+        const char* body;
+        DWORD scrollback;
+        const char* written;
+    } cases[] = {
+        {"", 20000, "(none)"},
+        {"scrollback=\n", 20000, ""},
+        {"scrollback=0\n", 20000, "0"},
+        {"scrollback=abc\n", 20000, "abc"},
+        {"scrollback=-5000\n", 20000, "-5000"},
+        {"scrollback=20000\n", 20000, "20000"},
+        {"scrollback=100000\n", 100000, "100000"},
+        {"scrollback= 250000 lines\n", 250000, "250000"},
+        {"scrollback=16000000\n", 16000000, "16000000"},
+        {"scrollback=16000001\n", 16000000, "16000000"},
+        {"scrollback=99999999999999999999\n", 16000000, "16000000"},
+        {"scrollback=999\n", 1000, "1000"},
+    };
+    for (const Case& c : cases) {
+        load(std::string("[Options]\n") + c.body);
+        EXPECT_EQ(scrollback, c.scrollback) << c.body;
+        save_settings();
+        EXPECT_EQ(read_setting("Options", "scrollback"), c.written) << c.body;
+    }
+}
+
 TEST_F(Settings, PromptPlacementReadsTwoNumbers) {
     struct Case {
         const char* value;
@@ -318,17 +346,21 @@ TEST_F(Settings, SaveWritesEveryValueInOrderWithSignedBytes) {
     cmd_prefix[0] = static_cast<char>(200);
     std::strcpy(logFilePath, "game.log");
     echo_sends = 0;
-    ansi = 0;
     std::strcpy(sendFontSpec.lfFaceName, "courier new");
     sendFontSpec.lfHeight = -14;
     sendFontSpec.lfWeight = 550;
     save_settings();
-    EXPECT_EQ(settings_file(),
-              "[AppWindow]\nposition=-4,2,300,200\nmaximize=1\n\n"
-              "[SessionWindow]\nposition=10,10,300,200\nmaximize=0\n\n"
-              "[PromptWindow]\nplacement=10,-3\n\n"
-              "[Options]\ncmd_prefix=-56\nlog_file=game.log\necho_sends=0\nansi=0\n\n"
-              "[Fonts]\nsend=courier new,-14,0,5\n");
+    const std::string options = "[Options]\ncmd_prefix=-56\nlog_file=game.log\necho_sends=0\n";
+    const std::string before =
+        "[AppWindow]\nposition=-4,2,300,200\nmaximize=1\n\n"
+        "[SessionWindow]\nposition=10,10,300,200\nmaximize=0\n\n"
+        "[PromptWindow]\nplacement=10,-3\n\n";
+    const std::string after = "\n[Fonts]\nsend=courier new,-14,0,5\n";
+    EXPECT_EQ(settings_file(), before + options + after);
+    // The colour setting is written once it is not the default.
+    ansi = 0;
+    save_settings();
+    EXPECT_EQ(settings_file(), before + options + "ansi=0\n" + after);
 }
 
 // What save_settings writes, load_settings reads back as it was (the weight in hundreds).

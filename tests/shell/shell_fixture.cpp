@@ -20,6 +20,10 @@ void reset_program_values() {
     promptPlacement = {};
     sendFontSpec = {};
     sendFont = 0;
+    scrollback = DEFAULT_SCROLLBACK;
+    findText[0] = '\0';
+    findMatchCase = 0;
+    findUp = 1;
     hInstance = 0;
     hwndFrame = 0;
     hwndMDIClient = 0;

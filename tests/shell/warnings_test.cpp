@@ -35,6 +35,7 @@ TEST_F(Warnings, FormatMessageKnowsTextsAndSixteenBitNumbers) {
     } cases[] = {
         {format_message("%s>> %s\r\n", ";", "say hi"), ";>> say hi\r\n"},
         {format_message("%d,%d,%d,%d", 80, -60, 65535, 32768), "80,-60,-1,-32768"},
+        {format_message("%ld,%ld,%d", LONG{16000000}, LONG{-70000}, 7), "16000000,-70000,7"},
         {format_message("100%% %q %"), "100% %q %"},
         {format_message("[%s]", static_cast<const char*>(nullptr)), "[]"},
     };

@@ -118,9 +118,12 @@ std::string SessionHarness::output_text() const {
     if (s == nullptr) {
         return {};
     }
-    std::string text(static_cast<size_t>(GetWindowTextLength(s->hwndOutput)) + 1, '\0');
+    // Past 64 KB the whole text comes by its range (GetWindowText stops there).
+    auto length = static_cast<LONG>(GetWindowTextLength(s->hwndOutput));
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    EditTextRange range{0, length, text.data()};
     text.resize(static_cast<size_t>(
-        GetWindowText(s->hwndOutput, text.data(), static_cast<int>(text.size()))));
+        SendMessage(s->hwndOutput, EM_EXGETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range))));
     return text;
 }
 

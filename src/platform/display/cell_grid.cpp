@@ -236,29 +236,35 @@ int Canvas::text(int column, int row, const std::u32string& glyphs, Style style)
     return saturate(next - originColumn_);
 }
 
-void Canvas::box(const CellRect& area, Style style) {
+BoxGlyphs box_glyphs(Lines lines) {
+    return lines == Lines::Double ? BoxGlyphs{U'═', U'║', U'╔', U'╗', U'╚', U'╝'}
+                                  : BoxGlyphs{U'─', U'│', U'┌', U'┐', U'└', U'┘'};
+}
+
+void Canvas::box(const CellRect& area, Style style, Lines lines) {
     if (area.empty()) {
         return;
     }
+    const BoxGlyphs glyphs = box_glyphs(lines);
     const long long width = 0LL + area.right - area.left;
     const long long height = 0LL + area.bottom - area.top;
     if (width == 1 && height == 1) {
         put(area.left, area.top, U'□', style);
     } else if (height == 1) {
-        fill(area, U'─', style);
+        fill(area, glyphs.horizontal, style);
     } else if (width == 1) {
-        fill(area, U'│', style);
+        fill(area, glyphs.vertical, style);
     } else {
         const int right = area.right - 1;
         const int bottom = area.bottom - 1;
-        fill({area.left + 1, area.top, right, area.top + 1}, U'─', style);
-        fill({area.left + 1, bottom, right, area.bottom}, U'─', style);
-        fill({area.left, area.top + 1, area.left + 1, bottom}, U'│', style);
-        fill({right, area.top + 1, area.right, bottom}, U'│', style);
-        put(area.left, area.top, U'┌', style);
-        put(right, area.top, U'┐', style);
-        put(area.left, bottom, U'└', style);
-        put(right, bottom, U'┘', style);
+        fill({area.left + 1, area.top, right, area.top + 1}, glyphs.horizontal, style);
+        fill({area.left + 1, bottom, right, area.bottom}, glyphs.horizontal, style);
+        fill({area.left, area.top + 1, area.left + 1, bottom}, glyphs.vertical, style);
+        fill({right, area.top + 1, area.right, bottom}, glyphs.vertical, style);
+        put(area.left, area.top, glyphs.topLeft, style);
+        put(right, area.top, glyphs.topRight, style);
+        put(area.left, bottom, glyphs.bottomLeft, style);
+        put(right, bottom, glyphs.bottomRight, style);
     }
 }
 

@@ -60,6 +60,9 @@ enum class Color : std::uint8_t {
     BrightMagenta,
     BrightCyan,
     BrightWhite,
+    // The terminal's own foreground or background colour, whatever its theme: text drawn in it
+    // reads on dark and on light terminals alike.
+    Default,
 };
 
 enum Attribute : std::uint8_t {
@@ -67,11 +70,12 @@ enum Attribute : std::uint8_t {
     ATTR_BOLD = 0x01,
     ATTR_UNDERLINE = 0x02,
     ATTR_REVERSE = 0x04,
+    ATTR_DIM = 0x08,
 };
 
 struct Style {
-    Color foreground = Color::White;
-    Color background = Color::Black;
+    Color foreground = Color::Default;
+    Color background = Color::Default;
     std::uint8_t attributes = ATTR_NONE;
 
     bool operator==(const Style&) const = default;
@@ -138,6 +142,15 @@ class CellGrid {
     int cursorRow_ = -1;
 };
 
+// The lines a box is drawn with.
+enum class Lines : std::uint8_t { Single, Double };
+
+// The glyphs of a box's edges and corners.
+struct BoxGlyphs {
+    char32_t horizontal, vertical, topLeft, topRight, bottomLeft, bottomRight;
+};
+BoxGlyphs box_glyphs(Lines lines);
+
 // Draws into a grid through a clip rectangle and an origin; every position is relative to the
 // origin and nothing lands outside the clip (but for the other half of a wide character that a
 // drawing cuts, which the grid blanks). A canvas borrows the grid and must not outlive it.
@@ -165,9 +178,9 @@ class Canvas {
     // ones), stopping at the clip; returns the column after the last cell drawn. Example: "a中b"
     // at column 0 in a clip 3 wide draws 'a', '中' over columns 1-2, and returns 3.
     int text(int column, int row, const std::u32string& glyphs, Style style);
-    // A one-cell box along the edges of `area`: ┌─┐ │ │ └─┘. An area one row high is a line of ─,
-    // one column wide a line of │, a single cell □.
-    void box(const CellRect& area, Style style);
+    // A one-cell box along the edges of `area`: ┌─┐ │ │ └─┘, or with double lines ╔═╗ ║ ║ ╚═╝.
+    // An area one row high is a line of ─ (═), one column wide a line of │ (║), a single cell □.
+    void box(const CellRect& area, Style style, Lines lines = Lines::Single);
 
   private:
     CellGrid& grid_;

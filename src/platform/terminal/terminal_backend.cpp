@@ -164,8 +164,9 @@ struct TerminalState {
     bool timerArmed = false;
     TerminalInput input;
     bool cursorShown = false;
-    int colors = 0;            // 0 (none), 8 or 16
-    std::vector<short> pairs;  // by foreground * colors + background; -1 until made
+    int colors = 0;              // 0 (none), 8 or 16
+    bool defaultColors = false;  // the terminal's own colours can be asked for, as -1
+    std::vector<short> pairs;  // by (foreground + 1) * (colors + 1) + background + 1; -1 until made
     short nextPair = 1;
     std::string leaveModes;  // written before curses puts the rest back
     char32_t unknownGlyph = U'?';
@@ -294,7 +295,8 @@ bool TerminalState::start_curses() {
     leaveok(stdscr, FALSE);
     if (colour_wanted() && has_colors() && start_color() == OK && COLORS >= 8) {
         colors = COLORS >= 16 ? 16 : 8;
-        pairs.assign(static_cast<std::size_t>(colors * colors), -1);
+        defaultColors = use_default_colors() == OK;
+        pairs.assign(static_cast<std::size_t>((colors + 1) * (colors + 1)), -1);
     }
     unknownGlyph = wcwidth(0xFFFD) == 1 ? U'\uFFFD' : U'?';
     curs_set(0);
@@ -444,10 +446,10 @@ void TerminalState::notice_resize(std::vector<InputEvent>& events) {
 // ---- drawing
 
 short TerminalState::pair_for(short foreground, short background) {
-    if (colors == 0) {
-        return 0;
+    if (colors == 0 || (foreground < 0 && background < 0)) {
+        return 0;  // pair 0 is the terminal's own colours
     }
-    short& pair = pairs[static_cast<std::size_t>(foreground * colors + background)];
+    short& pair = pairs[static_cast<std::size_t>((foreground + 1) * (colors + 1) + background + 1)];
     if (pair < 0) {
         // Out of pairs, the terminal's own colours are the best left.
         const bool made =
@@ -481,15 +483,17 @@ void TerminalState::draw_run(const ScreenRun& run) {
     attr_t attributes = A_NORMAL;
     short pair = 0;
     if (colors > 0) {
-        const TerminalColor foreground = terminal_color(run.style.foreground, colors);
-        const TerminalColor background = terminal_color(run.style.background, colors);
-        pair = pair_for(foreground.index, background.index);
-        if (foreground.bold) {
+        const TerminalPair colours = terminal_pair(run.style, colors, defaultColors);
+        pair = pair_for(colours.foreground.index, colours.background);
+        if (colours.foreground.bold) {
             attributes |= A_BOLD;
         }
     }
     if (run.style.attributes & display::ATTR_BOLD) {
         attributes |= A_BOLD;
+    }
+    if (run.style.attributes & display::ATTR_DIM) {
+        attributes |= A_DIM;
     }
     if (run.style.attributes & display::ATTR_UNDERLINE) {
         attributes |= A_UNDERLINE;

@@ -80,6 +80,9 @@ std::vector<ScreenRun> damaged_runs(const CellGrid& grid) {
 }
 
 TerminalColor terminal_color(display::Color color, int colors) {
+    if (color == display::Color::Default) {
+        return {-1, false};
+    }
     const auto index = static_cast<short>(color);
     if (colors >= 16) {
         return {index, false};
@@ -91,11 +94,31 @@ TerminalColor terminal_color(display::Color color, int colors) {
                       : TerminalColor{index, false};
 }
 
+TerminalPair terminal_pair(const display::Style& style, int colors, bool defaultColors) {
+    using display::Color;
+    auto resolved = [&](Color color, Color fallback) {
+        return color == Color::Default && !defaultColors ? fallback : color;
+    };
+    const Color foreground = resolved(style.foreground, Color::White);
+    const Color background = resolved(style.background, Color::Black);
+    TerminalPair pair{terminal_color(foreground, colors), terminal_color(background, colors).index};
+    if (style.foreground != style.background && pair.foreground.index == pair.background &&
+        pair.background >= 0) {
+        // Text on the dark colours (black, red, blue, magenta) in white, on the light ones in
+        // black.
+        const bool dark = pair.background % 8 == 0 || pair.background % 8 == 1 ||
+                          pair.background % 8 == 4 || pair.background % 8 == 5;
+        pair.foreground = {dark ? short{7} : short{0}, false};
+    }
+    return pair;
+}
+
 std::u32string monochrome_glyphs(const ScreenRun& run) {
     using display::Color;
     const Color color = run.style.background;
     const bool blank = run.glyphs.find_first_not_of(U' ') == std::u32string::npos;
-    if (run.style.foreground != color || color == Color::Black || !blank) {
+    if (run.style.foreground != color || color == Color::Black || color == Color::Default ||
+        !blank) {
         return run.glyphs;
     }
     char32_t shade = U'\u2592';  // medium

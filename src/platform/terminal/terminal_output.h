@@ -26,8 +26,9 @@ struct ScreenRun {
 // one as a blank, so that nothing in the grid can reach the terminal as a control.
 std::vector<ScreenRun> damaged_runs(const display::CellGrid& grid);
 
-// A colour as the terminal numbers it (0..7 the normal colours, 8..15 the bright ones), and
-// whether a foreground needs bold to look bright where the terminal has no bright colours.
+// A colour as the terminal numbers it (0..7 the normal colours, 8..15 the bright ones, -1 the
+// terminal's own colour), and whether a foreground needs bold to look bright where the terminal
+// has no bright colours.
 struct TerminalColor {
     short index = 0;
     bool bold = false;
@@ -37,8 +38,21 @@ struct TerminalColor {
 
 // The terminal's colour for a colour of the grid, on a terminal of `colors` colours: the colour
 // itself with 16 or more; with 8, the nearest of them (a bright colour becomes its normal one, to
-// be shown bold as a foreground; gray becomes white).
+// be shown bold as a foreground; gray becomes white). The grid's Default is -1.
 TerminalColor terminal_color(display::Color color, int colors);
+
+// The colours a style is drawn in. Where the terminal cannot show its own colours
+// (`defaultColors` false), Default stands for white text on black. Where two colours that differ in
+// the grid become one on the terminal (bright white on white, gray on white with 8 colours), the
+// text would vanish into its background: the foreground then becomes white or black, whichever
+// stands apart from that background. A fill (one colour for both) stays as it is.
+struct TerminalPair {
+    TerminalColor foreground;
+    short background = 0;
+
+    bool operator==(const TerminalPair&) const = default;
+};
+TerminalPair terminal_pair(const display::Style& style, int colors, bool defaultColors);
 
 // What a run looks like on a terminal without colours (none, or NO_COLOR set): a solid fill (blank
 // cells whose foreground and background are one colour, as FillRect paints them) would vanish, so

@@ -1,20 +1,72 @@
-// The BUTTON control, push and default push: a click, or Space while it has the focus, sends
-// BN_CLICKED to the parent.
+// The BUTTON control: push and default push buttons, check boxes and radio buttons. A click, or
+// Space while it has the focus, sends BN_CLICKED to the parent; the automatic check boxes and radio
+// buttons first change their check.
+#include <algorithm>
+#include <vector>
+
 #include "platform/display/cell_grid.h"
 #include "platform/user/controls.h"
 #include "platform/user/input.h"
 #include "platform/user/label_text.h"
+#include "platform/user/looks.h"
 #include "platform/user/message_queue.h"
 #include "platform/user/window_internal.h"
 
 namespace zirt::platform::user {
 namespace {
 
-// Extra slot 0: pressed state (held by the mouse or by Space).
+// Extra slot 0: pressed state (held by the mouse or by Space); slot 4: the check.
 constexpr int PRESSED = 0;
+constexpr int CHECKED = 4;
+
+DWORD kind_of(HWND hwnd) {
+    return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)) & 0xF;
+}
 
 bool is_default(HWND hwnd) {
-    return (GetWindowLong(hwnd, GWL_STYLE) & 0xF) == BS_DEFPUSHBUTTON;
+    return kind_of(hwnd) == BS_DEFPUSHBUTTON;
+}
+
+bool is_check_box(HWND hwnd) {
+    DWORD kind = kind_of(hwnd);
+    return kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX;
+}
+
+bool is_radio_button(HWND hwnd) {
+    DWORD kind = kind_of(hwnd);
+    return kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON;
+}
+
+void set_check(HWND hwnd, bool checked) {
+    if ((GetWindowLong(hwnd, CHECKED) != 0) != checked) {
+        SetWindowLong(hwnd, CHECKED, checked ? 1 : 0);
+        invalidate_window(hwnd);
+    }
+}
+
+bool has_group_style(HWND hwnd) {
+    return (GetWindowLong(hwnd, GWL_STYLE) & WS_GROUP) != 0;
+}
+
+// Checks the automatic radio button and clears the others of its group, which runs in the
+// parent's order of creation (a dialog's template order).
+void check_in_group(HWND hwnd) {
+    Window* parent = find_window(GetParent(hwnd));
+    std::vector<HWND> siblings = parent != nullptr ? parent->children : std::vector<HWND>{};
+    auto at = std::find(siblings.begin(), siblings.end(), hwnd);
+    auto first = at;
+    while (first != siblings.begin() && first != siblings.end() && !has_group_style(*first)) {
+        --first;
+    }
+    for (auto sibling = first; sibling != siblings.end(); ++sibling) {
+        if (sibling != first && has_group_style(*sibling)) {
+            break;
+        }
+        if (*sibling != hwnd && kind_of(*sibling) == BS_AUTORADIOBUTTON) {
+            set_check(*sibling, false);
+        }
+    }
+    set_check(hwnd, true);
 }
 
 void set_pressed(HWND hwnd, bool pressed) {
@@ -25,6 +77,11 @@ void set_pressed(HWND hwnd, bool pressed) {
 }
 
 void click(HWND hwnd) {
+    if (kind_of(hwnd) == BS_AUTOCHECKBOX) {
+        set_check(hwnd, GetWindowLong(hwnd, CHECKED) == 0);
+    } else if (kind_of(hwnd) == BS_AUTORADIOBUTTON) {
+        check_in_group(hwnd);
+    }
     HWND parent = GetParent(hwnd);
     SendMessage(parent, WM_COMMAND, static_cast<WPARAM>(GetDlgCtrlID(hwnd)),
                 MAKELPARAM(hwnd, BN_CLICKED));
@@ -41,7 +98,20 @@ bool pointer_inside(HWND hwnd, LPARAM lParam) {
 LRESULT button_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_GETDLGCODE:
+            if (is_check_box(hwnd)) {
+                return DLGC_BUTTON;
+            }
+            if (is_radio_button(hwnd)) {
+                return DLGC_BUTTON | DLGC_RADIOBUTTON;
+            }
             return DLGC_BUTTON | (is_default(hwnd) ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
+        case BM_GETCHECK:
+            return GetWindowLong(hwnd, CHECKED);
+        case BM_SETCHECK:
+            if (is_check_box(hwnd) || is_radio_button(hwnd)) {
+                set_check(hwnd, wParam != 0);
+            }
+            return 0;
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:
             SetFocus(hwnd);
@@ -90,6 +160,24 @@ LRESULT button_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
+// "[x] Text" or "(*) Text" from the left, the mark in reverse video while focused or pressed.
+void paint_check(HWND hwnd, display::Canvas& canvas, int width, int row, display::Style style) {
+    bool radio = is_radio_button(hwnd);
+    bool checked = GetWindowLong(hwnd, CHECKED) != 0;
+    canvas.put(0, row, radio ? U'(' : U'[', style);
+    canvas.put(1, row, checked ? (radio ? U'*' : U'x') : U' ', style);
+    canvas.put(2, row, radio ? U')' : U']', style);
+    if (width > 4) {
+        display::Style plain = style;
+        plain.attributes &= static_cast<std::uint8_t>(~display::ATTR_REVERSE);
+        display::Canvas label = canvas.sub({4, row, width, row + 1});
+        draw_label(label, width - 4, 1, find_window(hwnd)->text, plain, Align::Left, true);
+    }
+    if (GetFocus() == hwnd) {
+        report_caret(hwnd, canvas, 1, row);
+    }
+}
+
 // "[ OK ]" centred; the default button shows as "[> OK <]", the focused one in reverse video.
 void paint_button(HWND hwnd, display::Canvas& canvas) {
     Window* window = find_window(hwnd);
@@ -101,15 +189,16 @@ void paint_button(HWND hwnd, display::Canvas& canvas) {
     }
     bool focused = GetFocus() == hwnd;
     bool pressed = GetWindowLong(hwnd, PRESSED) != 0;
-    display::Style style{};
+    display::Style style = is_effectively_enabled(hwnd) ? looks::TEXT : looks::DISABLED;
     if (focused || pressed) {
         style.attributes |= display::ATTR_REVERSE;
     }
-    if (!is_effectively_enabled(hwnd)) {
-        style.foreground = display::Color::Gray;
+    int row = (height - 1) / 2;
+    if ((is_check_box(hwnd) || is_radio_button(hwnd)) && width >= 3) {
+        paint_check(hwnd, canvas, width, row, style);
+        return;
     }
     bool def = is_default(hwnd);
-    int row = (height - 1) / 2;
     canvas.put(0, row, U'[', style);
     canvas.put(width - 1, row, U']', style);
     if (def && width >= 6) {
@@ -130,7 +219,7 @@ void paint_button(HWND hwnd, display::Canvas& canvas) {
 void register_button_class() {
     WNDCLASS info{};
     info.lpfnWndProc = button_proc;
-    info.cbWndExtra = 4;
+    info.cbWndExtra = 8;
     info.lpszClassName = "BUTTON";
     register_builtin_class(info, paint_button);
 }

@@ -11,6 +11,7 @@
 #include "platform/user/controls.h"
 #include "platform/user/input.h"
 #include "platform/user/list_view.h"
+#include "platform/user/looks.h"
 #include "platform/user/message_queue.h"
 #include "platform/user/window_internal.h"
 
@@ -378,10 +379,7 @@ LRESULT combo_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 // The arrow that opens the list, at the right end of the field.
 void paint_combo(HWND hwnd, display::Canvas& canvas) {
     display::CellRect cells = client_cells(hwnd);
-    display::Style style{};
-    if (!is_effectively_enabled(hwnd)) {
-        style.foreground = display::Color::Gray;
-    }
+    display::Style style = is_effectively_enabled(hwnd) ? looks::TEXT : looks::DISABLED;
     canvas.put(cells.right - cells.left - 1, 0, U'▼', style);
 }
 

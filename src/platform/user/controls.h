@@ -49,6 +49,43 @@ inline constexpr UINT EM_LINEFROMCHAR = WM_USER + 25;
 inline constexpr UINT EM_GETFIRSTVISIBLELINE = WM_USER + 30;
 inline constexpr UINT EM_SETREADONLY = WM_USER + 31;
 
+// Extensions of our own, for texts past 64 KB, which the messages above cannot address: they
+// carry positions, lines and limits as 32-bit values in lParam. A negative position or line means
+// what 0xFFFF (-1) means to the message it extends.
+struct EditRange {
+    LONG start;
+    LONG end;
+};
+// lParam: EditRange* that receives the selection; returns 0.
+inline constexpr UINT EM_EXGETSEL = WM_USER + 0x200;
+// wParam as EM_SETSEL's (1 leaves the view where it is); lParam: const EditRange*.
+inline constexpr UINT EM_EXSETSEL = WM_USER + 0x201;
+// lParam: a position; returns its line, as EM_LINEFROMCHAR.
+inline constexpr UINT EM_EXLINEFROMCHAR = WM_USER + 0x202;
+// lParam: a line; returns the position of its first byte, as EM_LINEINDEX.
+inline constexpr UINT EM_EXLINEINDEX = WM_USER + 0x203;
+// lParam: the most bytes the control holds, up to EDIT_LARGEST_LIMIT (0: that much).
+inline constexpr UINT EM_EXLIMITTEXT = WM_USER + 0x204;
+// lParam: EditTextRange*; copies the bytes from start to end (cut to the text) into the buffer,
+// which has room for them and a terminator; returns their count.
+struct EditTextRange {
+    LONG start;
+    LONG end;
+    LPSTR buffer;
+};
+inline constexpr UINT EM_EXGETTEXTRANGE = WM_USER + 0x205;
+// wParam: EDIT_FIND_DOWN and EDIT_FIND_MATCHCASE; lParam: EditFindText*. Returns where the first
+// occurrence of the text at or after `from` begins (down), or the last one that begins before
+// `from` (up); -1 when there is none or the text is empty. Without EDIT_FIND_MATCHCASE the letters
+// A to Z match a to z.
+struct EditFindText {
+    LONG from;
+    LPCSTR text;
+};
+inline constexpr WPARAM EDIT_FIND_DOWN = 0x0001;
+inline constexpr WPARAM EDIT_FIND_MATCHCASE = 0x0004;
+inline constexpr UINT EM_EXFINDTEXT = WM_USER + 0x206;
+
 // Styled text, an extension of our own (the output pane shows the colours a host sends): the
 // control keeps a style for each run of its text. Removed text takes its runs with it, inserted
 // text has the control's own style, and the text around an edit keeps its styles; WM_SETTEXT
@@ -106,6 +143,8 @@ inline constexpr WORD EN_MAXTEXT = 0x0501;
 
 // The text limit of an EDIT without a memory block of its own.
 inline constexpr DWORD EDIT_DEFAULT_LIMIT = 30000;
+// The most EM_EXLIMITTEXT lets an EDIT hold.
+inline constexpr DWORD EDIT_LARGEST_LIMIT = 32u * 1024 * 1024;
 
 // STATIC styles.
 inline constexpr DWORD SS_LEFT = 0x0000;
@@ -113,9 +152,18 @@ inline constexpr DWORD SS_CENTER = 0x0001;
 inline constexpr DWORD SS_RIGHT = 0x0002;
 inline constexpr DWORD SS_NOPREFIX = 0x0080;
 
-// BUTTON styles, messages and notifications.
+// BUTTON styles, messages and notifications. A check box shows "[x]" or "[ ]" before its text, a
+// radio button "(*)" or "( )"; the automatic kinds change their own check when clicked (a radio
+// button clears the others of its group: the automatic radio buttons from the nearest sibling with
+// WS_GROUP at or before it to the next one with WS_GROUP) before they send BN_CLICKED.
 inline constexpr DWORD BS_PUSHBUTTON = 0x0000;
 inline constexpr DWORD BS_DEFPUSHBUTTON = 0x0001;
+inline constexpr DWORD BS_CHECKBOX = 0x0002;
+inline constexpr DWORD BS_AUTOCHECKBOX = 0x0003;
+inline constexpr DWORD BS_RADIOBUTTON = 0x0004;
+inline constexpr DWORD BS_AUTORADIOBUTTON = 0x0009;
+inline constexpr UINT BM_GETCHECK = WM_USER + 0;
+inline constexpr UINT BM_SETCHECK = WM_USER + 1;
 inline constexpr UINT BM_GETSTATE = WM_USER + 2;
 inline constexpr UINT BM_SETSTATE = WM_USER + 3;
 inline constexpr UINT BM_SETSTYLE = WM_USER + 4;
@@ -128,6 +176,7 @@ inline constexpr LRESULT DLGC_WANTALLKEYS = 0x0004;
 inline constexpr LRESULT DLGC_HASSETSEL = 0x0008;
 inline constexpr LRESULT DLGC_DEFPUSHBUTTON = 0x0010;
 inline constexpr LRESULT DLGC_UNDEFPUSHBUTTON = 0x0020;
+inline constexpr LRESULT DLGC_RADIOBUTTON = 0x0040;
 inline constexpr LRESULT DLGC_WANTCHARS = 0x0080;
 inline constexpr LRESULT DLGC_STATIC = 0x0100;
 inline constexpr LRESULT DLGC_BUTTON = 0x2000;

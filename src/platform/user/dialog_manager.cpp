@@ -151,6 +151,10 @@ bool on_mnemonic(HWND dialog, WPARAM character) {
         }
     } else if (code & PUSH_BUTTON) {
         send_click(dialog, GetDlgCtrlID(found), found);
+    } else if (code & DLGC_BUTTON) {  // a check box or radio button: as Space on it
+        focus_dialog_control(found);
+        SendMessage(found, WM_KEYDOWN, VK_SPACE, 0);
+        SendMessage(found, WM_KEYUP, VK_SPACE, 0);
     } else {
         focus_dialog_control(found);
     }

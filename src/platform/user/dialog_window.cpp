@@ -248,6 +248,20 @@ void SetDlgItemText(HWND dialog, int id, LPCSTR text) {
     }
 }
 
+void CheckDlgButton(HWND dialog, int id, UINT check) {
+    SendDlgItemMessage(dialog, id, BM_SETCHECK, static_cast<WPARAM>(check), 0);
+}
+
+UINT IsDlgButtonChecked(HWND dialog, int id) {
+    return static_cast<UINT>(SendDlgItemMessage(dialog, id, BM_GETCHECK, 0, 0));
+}
+
+void CheckRadioButton(HWND dialog, int first, int last, int check) {
+    for (int id = first; id <= last; ++id) {
+        CheckDlgButton(dialog, id, id == check ? 1 : 0);
+    }
+}
+
 int GetDlgItemText(HWND dialog, int id, LPSTR buffer, int size) {
     if (buffer != nullptr && size > 0) {
         buffer[0] = '\0';

@@ -16,9 +16,10 @@
 //                    IDOK when there is none): WM_COMMAND with its id and BN_CLICKED.
 //   Escape           WM_COMMAND with IDCANCEL.
 //   Alt+letter       the control whose label underlines that letter ("&"): a push button is
-//                    pressed, a label gives the focus to the control after it, any other control
-//                    takes the focus. A plain letter does the same when the focused control takes
-//                    no characters (a button).
+//                    pressed, a check box or radio button takes the focus and is clicked, a label
+//                    gives the focus to the control after it, any other control takes the focus. A
+//                    plain letter does the same when the focused control takes no characters (a
+//                    button).
 // A control that answers WM_GETDLGCODE with DLGC_WANTALLKEYS gets Tab, Enter and Escape itself
 // (a multi-line edit field does for Enter with ES_WANTRETURN); DLGC_WANTTAB gives it Tab.
 //
@@ -70,6 +71,12 @@ void SetDlgItemText(HWND dialog, int id, LPCSTR text);
 // The length copied; an empty text when there is no such control.
 int GetDlgItemText(HWND dialog, int id, LPSTR buffer, int size);
 LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Check boxes and radio buttons: 1 checked, 0 not (BM_SETCHECK, BM_GETCHECK). CheckRadioButton
+// checks `check` and clears the others with ids from `first` to `last`.
+void CheckDlgButton(HWND dialog, int id, UINT check);
+UINT IsDlgButtonChecked(HWND dialog, int id);
+void CheckRadioButton(HWND dialog, int first, int last, int check);
 
 // Dialog units to pixels, in place.
 void MapDialogRect(HWND dialog, RECT* rect);

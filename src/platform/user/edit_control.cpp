@@ -4,6 +4,7 @@
 // destroy the control.
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "platform/user/edit_layout.h"
 #include "platform/user/edit_text.h"
 #include "platform/user/input.h"
+#include "platform/user/looks.h"
 #include "platform/user/message_queue.h"
 #include "platform/user/window_internal.h"
 
@@ -264,6 +266,109 @@ LRESULT set_selection(HWND hwnd, EditControl& edit, WPARAM noScroll, LPARAM lPar
     return 0;
 }
 
+// EM_EXGETTEXTRANGE.
+LRESULT text_range(const EditText& text, const EditTextRange* range) {
+    if (range == nullptr || range->buffer == nullptr) {
+        return 0;
+    }
+    const std::size_t length = text.length();
+    const auto cut = [length](LONG offset) {
+        return offset < 0 ? 0 : std::min(static_cast<std::size_t>(offset), length);
+    };
+    const std::size_t start = cut(range->start);
+    const std::size_t end = std::max(start, cut(range->end));
+    std::memcpy(range->buffer, text.text().data() + start, end - start);
+    range->buffer[end - start] = '\0';
+    return static_cast<LRESULT>(end - start);
+}
+
+char folded(char byte, bool matchCase) {
+    return matchCase || byte < 'A' || byte > 'Z' ? byte : static_cast<char>(byte - 'A' + 'a');
+}
+
+bool matches_at(std::string_view bytes, std::size_t at, std::string_view wanted, bool matchCase) {
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        if (folded(bytes[at + i], matchCase) != folded(wanted[i], matchCase)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// EM_EXFINDTEXT: the string's own search when case matters, else a plain scan from `from`.
+LRESULT find_text(const EditText& text, WPARAM flags, const EditFindText* find) {
+    if (find == nullptr || find->text == nullptr || find->text[0] == '\0') {
+        return -1;
+    }
+    const std::string_view bytes = text.text();
+    const std::string_view wanted = find->text;
+    const bool matchCase = (flags & EDIT_FIND_MATCHCASE) != 0;
+    if (wanted.size() > bytes.size()) {
+        return -1;
+    }
+    const std::size_t last = bytes.size() - wanted.size();
+    const std::size_t from = find->from < 0 ? 0 : static_cast<std::size_t>(find->from);
+    if (flags & EDIT_FIND_DOWN) {
+        if (matchCase) {
+            const std::size_t at = from <= bytes.size() ? bytes.find(wanted, from) : bytes.npos;
+            return at == bytes.npos ? -1 : static_cast<LRESULT>(at);
+        }
+        for (std::size_t at = from; at <= last; ++at) {
+            if (matches_at(bytes, at, wanted, false)) {
+                return static_cast<LRESULT>(at);
+            }
+        }
+        return -1;
+    }
+    const std::size_t before = std::min(from, last + 1);
+    if (matchCase) {
+        const std::size_t at = before > 0 ? bytes.rfind(wanted, before - 1) : bytes.npos;
+        return at == bytes.npos ? -1 : static_cast<LRESULT>(at);
+    }
+    for (std::size_t at = before; at-- > 0;) {
+        if (matches_at(bytes, at, wanted, false)) {
+            return static_cast<LRESULT>(at);
+        }
+    }
+    return -1;
+}
+
+// Our 32-bit extensions of the selection, line and limit messages (controls.h).
+LRESULT extended_message(HWND hwnd, EditControl& edit, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case EM_EXGETSEL:
+            if (auto* range = reinterpret_cast<EditRange*>(lParam)) {
+                range->start = static_cast<LONG>(edit.text.selection_start());
+                range->end = static_cast<LONG>(edit.text.selection_end());
+            }
+            return 0;
+        case EM_EXSETSEL:
+            if (const auto* range = reinterpret_cast<const EditRange*>(lParam)) {
+                edit.text.set_selection(range->start, range->end);
+                if (wParam == 0) {
+                    fit_view(hwnd, edit);
+                    edit.layout.scroll_to_caret();
+                }
+                invalidate_window(hwnd);
+            }
+            return 0;
+        case EM_EXLINEFROMCHAR:
+            return edit.text.line_from_char(static_cast<long>(lParam));
+        case EM_EXLINEINDEX:
+            if (lParam > INT_MAX) {
+                return -1;
+            }
+            return edit.text.line_index(lParam < 0 ? -1 : static_cast<int>(lParam));
+        case EM_EXGETTEXTRANGE:
+            return text_range(edit.text, reinterpret_cast<const EditTextRange*>(lParam));
+        case EM_EXFINDTEXT:
+            return find_text(edit.text, wParam, reinterpret_cast<const EditFindText*>(lParam));
+        default:  // EM_EXLIMITTEXT
+            edit.text.set_large_limit(lParam > 0 ? static_cast<std::size_t>(lParam) : 0);
+            return 0;
+    }
+}
+
 void scroll_request(HWND hwnd, EditControl& edit, WPARAM request) {
     fit_view(hwnd, edit);
     int page = std::max(edit.layout.rows() - 1, 1);
@@ -412,6 +517,14 @@ LRESULT edit_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             return line_message(*edit, message, wParam, lParam);
         case EM_SETSEL:
             return set_selection(hwnd, *edit, wParam, lParam);
+        case EM_EXGETSEL:
+        case EM_EXSETSEL:
+        case EM_EXLINEFROMCHAR:
+        case EM_EXLINEINDEX:
+        case EM_EXLIMITTEXT:
+        case EM_EXGETTEXTRANGE:
+        case EM_EXFINDTEXT:
+            return extended_message(hwnd, *edit, message, wParam, lParam);
         case EM_SETSTYLERUNS:
             return set_style_runs(hwnd, *edit, lParam);
         case EM_GETSTYLE:
@@ -512,10 +625,8 @@ display::Style shown_style(std::uint16_t style, const display::Style& plain) {
 }
 
 // The glyphs of one row in the styles of their runs; selected ones as a selection always shows.
-void paint_row(display::Canvas& canvas, int row, const PaintRow& painted, const StyleRuns& styles,
-               const display::Style& plain) {
-    display::Style selected{};
-    selected.attributes = display::ATTR_REVERSE;
+void paint_row(display::Canvas& canvas, int row, const PaintRow& painted, const StyleRuns& styles) {
+    const display::Style& plain = looks::TEXT;
     const std::vector<StyleRuns::Run>& runs = styles.runs();
     std::size_t next = styles.index_at(painted.start);
     next = next < runs.size() ? next + 1 : 0;
@@ -527,7 +638,7 @@ void paint_row(display::Canvas& canvas, int row, const PaintRow& painted, const 
             }
             style = shown_style(runs[next - 1].style, plain);
         }
-        canvas.put(glyph.column, row, glyph.glyph, glyph.selected ? selected : style);
+        canvas.put(glyph.column, row, glyph.glyph, glyph.selected ? looks::SELECTED : style);
     }
 }
 
@@ -540,9 +651,8 @@ void paint_edit(HWND hwnd, display::Canvas& canvas) {
     bool focused = GetFocus() == hwnd;
     DWORD style = style_of(hwnd);
     EditPaint paint = edit->layout.paint(focused || (style & ES_NOHIDESEL));
-    const display::Style plain{};
     for (std::size_t row = 0; row < paint.rows.size(); ++row) {
-        paint_row(canvas, static_cast<int>(row), paint.rows[row], edit->text.styles(), plain);
+        paint_row(canvas, static_cast<int>(row), paint.rows[row], edit->text.styles());
     }
     if (focused && paint.caretShown) {
         report_caret(hwnd, canvas, paint.caretColumn, paint.caretRow);

@@ -70,9 +70,19 @@ EditLayout::~EditLayout() {
 }
 
 void EditLayout::resize(int columns, int rows) {
+    if (rows_ > 0) {
+        endInView_ = !has_row(static_cast<std::size_t>(rows_));
+    }
     columns_ = std::max(columns, 0);
     rows_ = std::max(rows, 0);
-    set_anchor(locate(anchor_.first));
+    if (!text_.multiline()) {
+        set_anchor(locate(anchor_.first));
+    } else if (endInView_) {
+        show_end();
+    } else {
+        set_anchor(locate(anchor_.first));
+        keep_bottom_filled();
+    }
 }
 
 void EditLayout::set_password(bool password) {
@@ -439,6 +449,12 @@ void EditLayout::keep_bottom_filled() {
     if (moved > 0) {
         set_anchor(anchor);
     }
+}
+
+// The last row of the text becomes the bottom row of the view, or the text's first row the top one.
+void EditLayout::show_end() {
+    int moved = 0;
+    set_anchor(above(locate(text_.length()), std::max(rows_, 1) - 1, &moved));
 }
 
 namespace {

@@ -83,7 +83,11 @@ class EditLayout final : private TextObserver {
     EditLayout(const EditLayout&) = delete;
     EditLayout& operator=(const EditLayout&) = delete;
 
-    // Cells of the client area. The first visible row stays (moved to the start of its row).
+    // Cells of the client area. A multi-line view that showed the end of the text keeps it in
+    // sight on its bottom row, as a pane that receives text stays at its newest line (a view with
+    // no rows keeps what it did before it lost them); any other view keeps its first row (moved
+    // to the start of its row) and then takes rows from above rather than show empty ones below
+    // the text.
     void resize(int columns, int rows);
     void set_password(bool password);
     int columns() const { return columns_; }
@@ -164,6 +168,7 @@ class EditLayout final : private TextObserver {
     void set_anchor(const Anchor& anchor);
     void advance(std::size_t count);
     void keep_bottom_filled();
+    void show_end();
     bool follow_down(std::size_t caret);
     Row caret_row(Anchor* anchor) const;
     void move_vertically(CaretMove move, bool extend);
@@ -175,7 +180,8 @@ class EditLayout final : private TextObserver {
     bool password_;
     int columns_ = 0;
     int rows_ = 0;
-    Anchor anchor_;  // anchor_.first is the first visible row
+    Anchor anchor_;           // anchor_.first is the first visible row
+    bool endInView_ = false;  // at the last resize: the view showed the end of the text
     int hscroll_ = 0;
     int goalColumn_ = 0;
     std::size_t goalCaret_ = NO_GOAL;  // the caret the goal column was taken for

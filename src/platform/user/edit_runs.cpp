@@ -64,21 +64,55 @@ void StyleRuns::edit(std::size_t offset, std::size_t removed, std::size_t insert
     if (runs_.empty()) {
         return;
     }
+    if (offset == oldLength) {  // an append: the common case, kept short
+        if (inserted > 0 && runs_.back().style != TS_DEFAULT) {
+            runs_.push_back({static_cast<std::uint32_t>(offset), TS_DEFAULT});
+        }
+        return;
+    }
     const std::size_t end = offset + removed;
     const std::uint16_t before = offset > 0 ? style_at(offset - 1) : TS_DEFAULT;
     replacement_.clear();
     if (inserted > 0) {
-        replacement_.push_back({offset, TS_DEFAULT});
+        replacement_.push_back({static_cast<std::uint32_t>(offset), TS_DEFAULT});
     }
     if (end < oldLength) {
-        replacement_.push_back({offset + inserted, style_at(end)});
+        replacement_.push_back({static_cast<std::uint32_t>(offset + inserted), style_at(end)});
     }
     const std::size_t from = first_from(runs_, offset);
     const std::size_t to = first_after(runs_, end);
     for (std::size_t i = to; i < runs_.size(); ++i) {
-        runs_[i].start = runs_[i].start - removed + inserted;
+        runs_[i].start = static_cast<std::uint32_t>(runs_[i].start - removed + inserted);
     }
     splice(from, to, before);
+}
+
+// assign for text that was just appended: no run starts in it, and nothing follows it.
+void StyleRuns::append_styles(std::size_t start, std::size_t end, const EditStyleRun* runs,
+                              std::size_t count) {
+    std::uint16_t last = runs_.empty() ? TS_DEFAULT : runs_.back().style;
+    const auto add = [&](std::size_t at, std::uint16_t style) {
+        if (!runs_.empty() && runs_.back().start == at) {
+            runs_.pop_back();  // a run at `start` replaced, or two runs at one offset
+            last = runs_.empty() ? TS_DEFAULT : runs_.back().style;
+        }
+        if (style != last) {
+            runs_.push_back({static_cast<std::uint32_t>(at), style});
+            last = style;
+        }
+    };
+    add(start, TS_DEFAULT);
+    std::size_t previous = start;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t at = start + runs[i].offset;
+        if (at >= end) {
+            break;
+        }
+        if (at >= previous) {
+            add(at, runs[i].style);
+            previous = at;
+        }
+    }
 }
 
 void StyleRuns::assign(std::size_t start, std::size_t end, const EditStyleRun* runs,
@@ -87,9 +121,13 @@ void StyleRuns::assign(std::size_t start, std::size_t end, const EditStyleRun* r
     if (start >= end) {
         return;
     }
+    if (end == length && (runs_.empty() || runs_.back().start < start)) {
+        append_styles(start, end, runs, count);
+        return;
+    }
     const std::uint16_t before = start > 0 ? style_at(start - 1) : TS_DEFAULT;
     replacement_.clear();
-    replacement_.push_back({start, TS_DEFAULT});
+    replacement_.push_back({static_cast<std::uint32_t>(start), TS_DEFAULT});
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t at = start + runs[i].offset;
         if (at >= end) {
@@ -98,11 +136,11 @@ void StyleRuns::assign(std::size_t start, std::size_t end, const EditStyleRun* r
         if (at == replacement_.back().start) {
             replacement_.back().style = runs[i].style;
         } else if (at > replacement_.back().start) {
-            replacement_.push_back({at, runs[i].style});
+            replacement_.push_back({static_cast<std::uint32_t>(at), runs[i].style});
         }
     }
     if (end < length) {
-        replacement_.push_back({end, style_at(end)});
+        replacement_.push_back({static_cast<std::uint32_t>(end), style_at(end)});
     }
     splice(first_from(runs_, start), first_after(runs_, end), before);
 }

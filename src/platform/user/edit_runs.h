@@ -19,8 +19,9 @@ namespace zirt::platform::user {
 
 class StyleRuns {
   public:
+    // 8 bytes a run: a text holds at most EditText::LARGEST_LIMIT bytes.
     struct Run {
-        std::size_t start = 0;
+        std::uint32_t start = 0;
         std::uint16_t style = TS_DEFAULT;
 
         bool operator==(const Run&) const = default;
@@ -45,6 +46,8 @@ class StyleRuns {
     // Replaces the runs that start in [from, to] with `replacement_`, keeping the list free of
     // neighbours with one style.
     void splice(std::size_t from, std::size_t to, std::uint16_t before);
+    void append_styles(std::size_t start, std::size_t end, const EditStyleRun* runs,
+                       std::size_t count);
 
     std::vector<Run> runs_;
     std::vector<Run> replacement_;  // scratch of edit and assign, kept for its capacity

@@ -1,6 +1,7 @@
 #include "platform/user/edit_text.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/display/glyphs.h"
@@ -56,10 +57,16 @@ std::size_t cut_point(std::string_view bytes, std::size_t limit) {
 
 }  // namespace
 
+static_assert(EditText::LARGEST_LIMIT <= UINT32_MAX, "style runs keep 32-bit positions");
+
 EditText::EditText(bool multiline) : multiline_(multiline) {}
 
 void EditText::set_limit(std::size_t bytes) {
     limit_ = bytes == 0 || bytes > MAX_LIMIT ? MAX_LIMIT : bytes;
+}
+
+void EditText::set_large_limit(std::size_t bytes) {
+    limit_ = bytes == 0 || bytes > LARGEST_LIMIT ? LARGEST_LIMIT : bytes;
 }
 
 std::size_t EditText::line_of(std::size_t offset) const {

@@ -48,6 +48,8 @@ class EditText {
     // The most any control holds: what EM_LIMITTEXT(0) gives, and where larger limits are cut
     // (one 64 KB segment, as on the 16-bit platform).
     static constexpr std::size_t MAX_LIMIT = 65535;
+    // The most EM_EXLIMITTEXT gives.
+    static constexpr std::size_t LARGEST_LIMIT = std::size_t{32} * 1024 * 1024;
 
     explicit EditText(bool multiline);
     // A document is bound to its view by address.
@@ -65,6 +67,8 @@ class EditText {
     // EM_LIMITTEXT and the size of a memory block given at creation: 0 or anything past MAX_LIMIT
     // means MAX_LIMIT. Text already longer stays; only edits that lengthen it are refused.
     void set_limit(std::size_t bytes);
+    // EM_EXLIMITTEXT: the same up to LARGEST_LIMIT.
+    void set_large_limit(std::size_t bytes);
 
     std::string_view text() const { return text_; }
     std::size_t length() const { return text_.size(); }

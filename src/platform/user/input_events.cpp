@@ -275,13 +275,10 @@ bool make_mouse_message(const display::MouseEvent& mouse, MSG* msg, bool remove)
     return true;
 }
 
-void apply_resize(display::CellSize size) {
-    (void)size;
+// The screen's size is read back through the system metrics.
+void apply_resize() {
     for (HWND hwnd : std::vector<HWND>(top_level_windows())) {
-        if (IsZoomed(hwnd)) {
-            ShowWindow(hwnd, SW_RESTORE);
-            ShowWindow(hwnd, SW_SHOWMAXIMIZED);
-        }
+        fit_into_area(hwnd);
     }
     request_redraw();
 }
@@ -302,7 +299,7 @@ void apply_paste(const std::string& text) {
 
 void carry_out(display::InputEvent& event) {
     if (event.kind == InputKind::Resize) {
-        apply_resize(display::backend().screen_size());
+        apply_resize();
     } else if (event.kind == InputKind::Paste) {
         apply_paste(event.pasted);
     } else if (event.kind == InputKind::Drop) {

@@ -6,6 +6,7 @@
 
 #include "platform/display/glyphs.h"
 #include "platform/user/input.h"
+#include "platform/user/looks.h"
 
 namespace zirt::platform::user {
 
@@ -71,9 +72,8 @@ void paint_list(display::Canvas& canvas, const ListEntries& entries, int columns
         if (index < 0) {
             break;
         }
-        display::Style style{};
+        display::Style style = index == highlight ? looks::SELECTED : looks::TEXT;
         if (index == highlight) {
-            style.attributes = display::ATTR_REVERSE;
             canvas.fill({0, row, columns, row + 1}, U' ', style);
         }
         canvas.text(0, row, display::decode_text(entries.items[static_cast<size_t>(index)]), style);

@@ -57,13 +57,6 @@ void active_last(HWND client, std::vector<HWND>& children) {
 
 }  // namespace
 
-RECT mdi_maximized_rect(HWND client) {
-    RECT area{};
-    GetClientRect(client, &area);
-    return {area.left - CELL_WIDTH, area.top - CELL_HEIGHT, area.right + CELL_WIDTH,
-            area.bottom + CELL_HEIGHT};
-}
-
 // Each child one row down and two columns right of the one before, all of one size.
 void cascade_mdi_children(HWND client) {
     std::vector<HWND> children = restored_children(client);
@@ -122,12 +115,11 @@ void arrange_mdi_icons(HWND client) {
 }
 
 void fit_mdi_children(HWND client) {
-    RECT full = mdi_maximized_rect(client);
     for (HWND child : children_where(client, false)) {
-        if (IsZoomed(child)) {
-            SetWindowPos(child, 0, full.left, full.top, full.right - full.left,
-                         full.bottom - full.top, SWP_NOZORDER | SWP_NOACTIVATE);
-        }
+        fit_into_area(child);
+    }
+    for (HWND child : children_where(client, true)) {
+        fit_into_area(child);
     }
     arrange_mdi_icons(client);
 }

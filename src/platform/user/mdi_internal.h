@@ -31,9 +31,9 @@ void activate_mdi_child_of(HWND hwnd);
 void cascade_mdi_children(HWND client);
 void tile_mdi_children(HWND client);
 void arrange_mdi_icons(HWND client);
-// The client changed size: maximized children follow it and the icons line up again.
+// The client changed size: maximized children follow it, the others move back into it where
+// they no longer fit (fit_into_area), and the icons line up again along its bottom.
 void fit_mdi_children(HWND client);
-RECT mdi_maximized_rect(HWND client);
 
 void register_mdi_client_class();
 

@@ -1,5 +1,6 @@
 // The menu bar's place in its window's frame, and its drawing.
 #include "platform/display/glyphs.h"
+#include "platform/user/looks.h"
 #include "platform/user/menu_internal.h"
 #include "platform/user/menus.h"
 #include "platform/user/window_internal.h"
@@ -9,11 +10,9 @@ namespace {
 
 using display::Canvas;
 using display::CellRect;
-using display::Color;
 using display::Style;
-
-constexpr Style BAR_STYLE{Color::Black, Color::White, display::ATTR_NONE};
-constexpr Style BAR_HIGHLIGHT{Color::BrightWhite, Color::Black, display::ATTR_NONE};
+using looks::BAR;
+using looks::BAR_HIGHLIGHT;
 
 int label_width(const MenuLabel& label) {
     return static_cast<int>(display::decode_text(label.text).size());
@@ -49,7 +48,7 @@ void draw_hidden_caption(HWND hwnd, Canvas& canvas, int row, const std::vector<B
         caption.resize(static_cast<size_t>(room));
     }
     int start = left + 1 + (room - static_cast<int>(caption.size())) / 2;
-    canvas.text(start, row, caption, BAR_STYLE);
+    canvas.text(start, row, caption, BAR);
 }
 
 }  // namespace
@@ -109,14 +108,14 @@ void draw_menu_bar(HWND hwnd, display::CellGrid& grid, const CellRect& clip) {
     }
     CellRect client = client_cells(hwnd);
     Canvas canvas(grid, clip.intersect({client.left, row, client.right, row + 1}), 0, 0);
-    canvas.fill({client.left, row, client.right, row + 1}, U' ', BAR_STYLE);
+    canvas.fill({client.left, row, client.right, row + 1}, U' ', BAR);
     const Menu& menu = *find_menu(find_window(hwnd)->menu);
     int highlighted = highlighted_bar_entry(hwnd);
     std::vector<BarEntry> layout = menu_bar_layout(hwnd);
     draw_hidden_caption(hwnd, canvas, row, layout);
     for (const BarEntry& entry : layout) {
         MenuLabel label = menu_label(menu.items[static_cast<size_t>(entry.index)].text);
-        Style style = entry.index == highlighted ? BAR_HIGHLIGHT : BAR_STYLE;
+        Style style = entry.index == highlighted ? BAR_HIGHLIGHT : BAR;
         canvas.fill({entry.left, row, entry.right, row + 1}, U' ', style);
         std::u32string glyphs = display::decode_text(label.text);
         canvas.text(entry.left + 1, row, glyphs, style);

@@ -6,6 +6,7 @@
 #include "platform/display/backend.h"
 #include "platform/display/glyphs.h"
 #include "platform/user/input.h"
+#include "platform/user/looks.h"
 #include "platform/user/menu_internal.h"
 #include "platform/user/menus.h"
 #include "platform/user/message_queue.h"
@@ -16,12 +17,10 @@ namespace {
 
 using display::Canvas;
 using display::CellRect;
-using display::Color;
 using display::Style;
-
-constexpr Style POPUP_STYLE{Color::Black, Color::White, display::ATTR_NONE};
-constexpr Style POPUP_HIGHLIGHT{Color::BrightWhite, Color::Black, display::ATTR_NONE};
-constexpr Style POPUP_GRAYED{Color::Gray, Color::White, display::ATTR_NONE};
+using looks::POPUP;
+using looks::POPUP_GRAYED;
+using looks::POPUP_HIGHLIGHT;
 
 struct Loop {
     HWND owner = 0;
@@ -276,14 +275,12 @@ void draw_item(Canvas& canvas, const Loop& loop, const MenuItem& item, int index
     const CellRect& box = loop.box;
     int row = box.top + 1 + index;
     if (item.flags & MF_SEPARATOR) {
-        canvas.fill({box.left + 1, row, box.right - 1, row + 1}, U'─', POPUP_STYLE);
-        canvas.put(box.left, row, U'├', POPUP_STYLE);
-        canvas.put(box.right - 1, row, U'┤', POPUP_STYLE);
+        canvas.fill({box.left + 1, row, box.right - 1, row + 1}, U'─', POPUP);
+        canvas.put(box.left, row, U'├', POPUP);
+        canvas.put(box.right - 1, row, U'┤', POPUP);
         return;
     }
-    Style style = index == loop.item ? POPUP_HIGHLIGHT
-                  : selectable(item) ? POPUP_STYLE
-                                     : POPUP_GRAYED;
+    Style style = index == loop.item ? POPUP_HIGHLIGHT : selectable(item) ? POPUP : POPUP_GRAYED;
     canvas.fill({box.left + 1, row, box.right - 1, row + 1}, U' ', style);
     if (item.flags & MF_CHECKED) {
         canvas.put(box.left + 1, row, U'✓', style);
@@ -315,11 +312,12 @@ void draw_open_menu(display::CellGrid& grid) {
         return;
     }
     Canvas canvas(grid, loop->box, 0, 0);
-    canvas.fill(loop->box, U' ', POPUP_STYLE);
-    canvas.box(loop->box, POPUP_STYLE);
+    canvas.fill(loop->box, U' ', POPUP);
+    canvas.box(loop->box, POPUP);
     for (size_t i = 0; i < menu->items.size(); ++i) {
         draw_item(canvas, *loop, menu->items[i], static_cast<int>(i));
     }
+    looks::draw_shadow(grid, loop->box);
 }
 
 void track_menu_bar(HWND hwnd, const MenuStart& start) {

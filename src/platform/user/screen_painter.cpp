@@ -12,6 +12,7 @@
 #include "platform/display/glyphs.h"
 #include "platform/kernel/tick_clock.h"
 #include "platform/user/input.h"
+#include "platform/user/looks.h"
 #include "platform/user/menu_internal.h"
 #include "platform/user/paint_store.h"
 #include "platform/user/queue_internal.h"
@@ -23,7 +24,6 @@ namespace {
 using display::Canvas;
 using display::CellGrid;
 using display::CellRect;
-using display::Color;
 using display::Style;
 
 // The drawing rate, on the tick clock (a test clock makes frames fall due as it moves).
@@ -43,9 +43,8 @@ PainterState& state() {
     return instance;
 }
 
-Style frame_style(HWND hwnd) {
-    bool active = GetActiveWindow() == hwnd || IsChild(hwnd, GetFocus());
-    return {active ? Color::BrightWhite : Color::Gray, Color::Black, display::ATTR_NONE};
+bool is_active(HWND hwnd) {
+    return GetActiveWindow() == hwnd || IsChild(hwnd, GetFocus());
 }
 
 void draw_caption(HWND hwnd, Canvas& canvas, const CellRect& cells) {
@@ -60,8 +59,9 @@ void draw_caption(HWND hwnd, Canvas& canvas, const CellRect& cells) {
     if (static_cast<int>(title.size()) > width - 4) {
         title.resize(static_cast<size_t>(width - 4));
     }
-    Style style = frame_style(hwnd);
-    if (GetActiveWindow() == hwnd) {
+    Style style = looks::FRAME;
+    if (is_active(hwnd)) {
+        style = looks::ACTIVE_FRAME;
         style.attributes |= display::ATTR_REVERSE;
     }
     canvas.text(cells.left + 2, cells.top, title, style);
@@ -75,23 +75,27 @@ void draw_scroll_indicator(const Window& window, Canvas& canvas, const CellRect&
     int thumb = std::max(1, track * window.scrollVisible / window.scrollTotal);
     int span = std::max(1, window.scrollTotal - window.scrollVisible);
     int at = (track - thumb) * std::min(window.scrollFirst, span) / span;
-    Style style{Color::BrightWhite, Color::Black, display::ATTR_NONE};
     canvas.fill({cells.right - 1, cells.top + 1 + at, cells.right, cells.top + 1 + at + thumb},
-                U'█', style);
+                U'█', looks::TEXT);
 }
 
 void draw_frame(HWND hwnd, Canvas& canvas, const CellRect& cells) {
     Window* window = find_window(hwnd);
     Frame frame = window_frame(hwnd);
-    Style style = frame_style(hwnd);
+    bool active = is_active(hwnd);
+    Style style = active ? looks::ACTIVE_FRAME : looks::FRAME;
+    display::Lines lines = active ? display::Lines::Double : display::Lines::Single;
+    display::BoxGlyphs glyphs = display::box_glyphs(lines);
     if (frame.horizontal && frame.vertical) {
-        canvas.box(cells, style);
+        canvas.box(cells, style, lines);
     } else if (frame.vertical) {
-        canvas.fill({cells.left, cells.top, cells.right, cells.top + 1}, U'─', style);
-        canvas.fill({cells.left, cells.bottom - 1, cells.right, cells.bottom}, U'─', style);
+        canvas.fill({cells.left, cells.top, cells.right, cells.top + 1}, glyphs.horizontal, style);
+        canvas.fill({cells.left, cells.bottom - 1, cells.right, cells.bottom}, glyphs.horizontal,
+                    style);
     } else if (frame.horizontal) {
-        canvas.fill({cells.left, cells.top, cells.left + 1, cells.bottom}, U'│', style);
-        canvas.fill({cells.right - 1, cells.top, cells.right, cells.bottom}, U'│', style);
+        canvas.fill({cells.left, cells.top, cells.left + 1, cells.bottom}, glyphs.vertical, style);
+        canvas.fill({cells.right - 1, cells.top, cells.right, cells.bottom}, glyphs.vertical,
+                    style);
     }
     if (frame.vertical && (window->style & WS_CAPTION) == WS_CAPTION) {
         draw_caption(hwnd, canvas, cells);
@@ -103,9 +107,19 @@ void draw_frame(HWND hwnd, Canvas& canvas, const CellRect& cells) {
 
 void draw_icon(HWND hwnd, Canvas& canvas, const CellRect& cells) {
     Window* window = find_window(hwnd);
-    Style style{Color::Black, Color::White, display::ATTR_NONE};
-    canvas.fill({cells.left, cells.top, cells.right, cells.top + 1}, U' ', style);
-    canvas.text(cells.left + 1, cells.top, display::decode_text(window->text), style);
+    canvas.fill({cells.left, cells.top, cells.right, cells.top + 1}, U' ', looks::ICON);
+    canvas.text(cells.left + 1, cells.top, display::decode_text(window->text), looks::ICON);
+}
+
+// Dialogs and message boxes stand over the windows behind them: pop-up windows with a frame.
+bool casts_shadow(HWND hwnd) {
+    Window* window = find_window(hwnd);
+    if (window == nullptr || !(window->style & WS_VISIBLE) || !(window->style & WS_POPUP) ||
+        window->destroying || window->show == ShowState::Minimized) {
+        return false;
+    }
+    Frame frame = window_frame(hwnd);
+    return frame.horizontal && frame.vertical;
 }
 
 // Frames and captions are drawn in screen coordinates; a paint hook gets a canvas whose origin is
@@ -120,7 +134,7 @@ void draw_window(HWND hwnd, CellGrid& grid, const CellRect& clip) {
     if (area.clip().empty()) {
         return;
     }
-    area.fill(cells, U' ', Style{});
+    area.fill(cells, U' ', looks::TEXT);
     if (window->show == ShowState::Minimized) {
         draw_icon(hwnd, area, cells);
         return;
@@ -219,9 +233,12 @@ void draw_screen_if_due(bool force) {
     }
     s.caret.reset();
     CellRect all{0, 0, size.columns, size.rows};
-    Canvas(s.grid, all, 0, 0).fill(all, U' ', Style{});
+    Canvas(s.grid, all, 0, 0).fill(all, U' ', looks::TEXT);
     for (HWND hwnd : std::vector<HWND>(top_level_windows())) {
         draw_window(hwnd, s.grid, all);
+        if (casts_shadow(hwnd)) {
+            looks::draw_shadow(s.grid, window_cells(hwnd));
+        }
     }
     draw_open_menu(s.grid);
     s.grid.set_cursor(s.caret ? s.caret->first : -1, s.caret ? s.caret->second : -1);

@@ -1,6 +1,7 @@
 // The STATIC control: a label that never takes the focus.
 #include "platform/user/controls.h"
 #include "platform/user/label_text.h"
+#include "platform/user/looks.h"
 #include "platform/user/window_internal.h"
 
 namespace zirt::platform::user {
@@ -18,7 +19,7 @@ void paint_static(HWND hwnd, display::Canvas& canvas) {
     display::CellRect cells = client_cells(hwnd);
     DWORD align = window->style & 0x3;
     draw_label(canvas, cells.right - cells.left, cells.bottom - cells.top, window->text,
-               display::Style{},
+               looks::TEXT,
                align == SS_CENTER  ? Align::Center
                : align == SS_RIGHT ? Align::Right
                                    : Align::Left,

@@ -74,6 +74,32 @@ RECT icon_rect(const Window& window) {
     return {0, area.bottom - CELL_HEIGHT, ICON_COLUMNS * CELL_WIDTH, area.bottom};
 }
 
+// The area a window lives in: its parent's client area, or the screen.
+RECT parent_area(const Window& window) {
+    RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    if (window.parent != 0) {
+        GetClientRect(window.parent, &area);
+    }
+    return area;
+}
+
+// The rectangle moved left and up as far as its right and bottom edges must to lie in the area,
+// but not past the area's left and top edges; never moved right or down.
+RECT moved_into(const RECT& rect, const RECT& area) {
+    auto axis = [](LONG from, LONG size, LONG first, LONG end) {
+        return from + size <= end ? from : std::min(from, std::max(first, end - size));
+    };
+    LONG width = rect.right - rect.left;
+    LONG height = rect.bottom - rect.top;
+    LONG left = axis(rect.left, width, area.left, area.right);
+    LONG top = axis(rect.top, height, area.top, area.bottom);
+    return {left, top, left + width, top + height};
+}
+
+bool same_rect(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
 void set_visible(HWND hwnd, bool visible) {
     Window* window = find_window(hwnd);
     if (window == nullptr || ((window->style & WS_VISIBLE) != 0) == visible) {
@@ -130,6 +156,34 @@ void set_show_state(HWND hwnd, ShowState state) {
                   : state == ShowState::Minimized ? SIZE_MINIMIZED
                                                   : SIZE_RESTORED;
     send_size_and_move(hwnd, kind);
+}
+
+void fit_into_area(HWND hwnd) {
+    Window* window = find_window(hwnd);
+    if (window == nullptr) {
+        return;
+    }
+    RECT area = parent_area(*window);
+    if (window->show == ShowState::Normal) {
+        RECT moved = moved_into(window->rect, area);
+        if (!same_rect(moved, window->rect)) {
+            SetWindowPos(hwnd, 0, moved.left, moved.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        }
+        return;
+    }
+    window->restoreRect = moved_into(window->restoreRect, area);
+    RECT place =
+        window->show == ShowState::Maximized ? maximized_rect(*window) : icon_rect(*window);
+    if (window->show == ShowState::Minimized && window->parent != 0) {
+        return;  // the icons of a parent's children are lined up by the parent
+    }
+    if (!same_rect(place, window->rect)) {
+        window->rect = place;
+        invalidate_window(hwnd);
+        if (window->show == ShowState::Maximized) {
+            send_size_and_move(hwnd, SIZE_MAXIMIZED);
+        }
+    }
 }
 
 bool has_frame_style(DWORD style) {

@@ -78,6 +78,12 @@ void bring_to_top(HWND hwnd);
 void send_size_and_move(HWND hwnd, WPARAM kind);
 // Maximizes, minimizes or restores without changing visibility; sends WM_SIZE and WM_MOVE.
 void set_show_state(HWND hwnd, ShowState state);
+// After the area a window lives in (the screen, or its parent's client area) has changed size: a
+// maximized window takes all of it again; a top-level icon goes back to the bottom row; a restored
+// window whose right or bottom edge now lies outside moves left and up as far as it must to fit,
+// never past the area's left and top edges, and keeps its size. The restored place of a maximized
+// or minimized window is kept in the area the same way. A window that fits stays where it is.
+void fit_into_area(HWND hwnd);
 
 // True when the window and all its ancestors are visible (and none is minimized, for children).
 bool is_shown(HWND hwnd);

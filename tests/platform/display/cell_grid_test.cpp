@@ -388,20 +388,25 @@ TEST(Canvas, BoxDrawsTheEdgesAndDegradesForThinAreas) {
     struct Case {
         const char* what;
         CellRect area;
+        zirt::display::Lines lines;
         std::string expected;  // a 5 x 3 grid of '.'
     };
+    using zirt::display::Lines;
     const Case cases[] = {
-        {"full", {0, 0, 4, 3}, lines({"┌──┐.", "│..│.", "└──┘."})},
-        {"two by two", {1, 0, 3, 2}, lines({".┌┐..", ".└┘..", "....."})},
-        {"one row", {1, 1, 4, 2}, lines({".....", ".───.", "....."})},
-        {"one column", {2, 0, 3, 3}, lines({"..│..", "..│..", "..│.."})},
-        {"one cell", {4, 2, 5, 3}, lines({".....", ".....", "....□"})},
-        {"clipped", {2, 1, 9, 9}, lines({".....", "..┌──", "..│.."})},
-        {"empty", {2, 1, 2, 3}, lines({".....", ".....", "....."})},
+        {"full", {0, 0, 4, 3}, Lines::Single, lines({"┌──┐.", "│..│.", "└──┘."})},
+        {"two by two", {1, 0, 3, 2}, Lines::Single, lines({".┌┐..", ".└┘..", "....."})},
+        {"one row", {1, 1, 4, 2}, Lines::Single, lines({".....", ".───.", "....."})},
+        {"one column", {2, 0, 3, 3}, Lines::Single, lines({"..│..", "..│..", "..│.."})},
+        {"one cell", {4, 2, 5, 3}, Lines::Single, lines({".....", ".....", "....□"})},
+        {"clipped", {2, 1, 9, 9}, Lines::Single, lines({".....", "..┌──", "..│.."})},
+        {"empty", {2, 1, 2, 3}, Lines::Single, lines({".....", ".....", "....."})},
+        {"double", {0, 0, 4, 3}, Lines::Double, lines({"╔══╗.", "║..║.", "╚══╝."})},
+        {"double row", {1, 1, 4, 2}, Lines::Double, lines({".....", ".═══.", "....."})},
+        {"double column", {2, 0, 3, 3}, Lines::Double, lines({"..║..", "..║..", "..║.."})},
     };
     for (const Case& c : cases) {
         CellGrid grid = grid_of({".....", ".....", "....."});
-        whole(grid).box(c.area, PLAIN);
+        whole(grid).box(c.area, PLAIN, c.lines);
         EXPECT_EQ(grid.text(), c.expected) << c.what;
     }
 }

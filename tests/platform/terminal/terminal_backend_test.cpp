@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -335,6 +336,76 @@ TEST(TerminalBackend, APasteWithoutItsEndMarkEndsAfterASecondOfSilence) {
         input);
     EXPECT_TRUE(exited_well(system));
     EXPECT_EQ(system.report, "paste \"lost\\x0D\\x0Aend\"\n");
+}
+
+// Plain text on row 2, faint on row 3, reversed on row 4, then a red fill on row 5.
+int show_looks(int report) {
+    TerminalBackend backend;
+    if (!check_ready(backend, report)) {
+        return 1;
+    }
+    using display::Color;
+    CellGrid grid(backend.screen_size());
+    display::Canvas canvas(grid, {0, 0, 80, 24}, 0, 0);
+    canvas.text(3, 2, U"plain", {});
+    canvas.text(3, 3, U"faint", {Color::Default, Color::Default, display::ATTR_DIM});
+    canvas.text(3, 4, U"turned", {Color::Default, Color::Default, display::ATTR_REVERSE});
+    canvas.fill({3, 5, 8, 6}, U' ', {Color::Red, Color::Red, display::ATTR_NONE});
+    backend.present(grid);
+    return 0;
+}
+
+// An SGR sequence with the given parameter among its parameters.
+std::regex sgr_with(const std::string& parameter) {
+    return std::regex("\x1b\\[(?:[0-9]*;)*" + parameter + "(?:;[0-9]*)*m");
+}
+
+// Text stands in the terminal's own colours (no colour is set before it), with 256 colours, with
+// 8, and without colours at all; attributes show in every case, and only the fill has a colour
+// (or, without colours, a shade).
+TEST(TerminalBackend, TextInTheTerminalsOwnColoursWithItsAttributes) {
+    const struct {
+        const char* what;
+        int (*scenario)(int);
+        bool colours;
+    } cases[] = {
+        {"256 colours", [](int report) { return show_looks(report); }, true},
+        {"8 colours",
+         [](int report) {
+             setenv("TERM", "xterm", 1);
+             return show_looks(report);
+         },
+         true},
+        {"NO_COLOR",
+         [](int report) {
+             setenv("NO_COLOR", "1", 1);
+             return show_looks(report);
+         },
+         false},
+    };
+    const std::regex colour = sgr_with("[34][0-8]");
+    for (const auto& c : cases) {
+        const PtyRun run = run_in_pty(c.scenario);
+        EXPECT_EQ(run.report, "") << c.what;
+        const std::string& out = run.output;
+        const std::size_t plain = out.find("plain");
+        const std::size_t faint = out.find("faint", plain);
+        const std::size_t turned = out.find("turned", faint);
+        ASSERT_NE(turned, std::string::npos) << c.what << ": " << printable(out);
+        const std::string before = out.substr(0, plain);
+        EXPECT_FALSE(std::regex_search(before, colour)) << c.what << ": " << printable(before);
+        EXPECT_TRUE(std::regex_search(out.substr(plain, faint - plain), sgr_with("2")))
+            << c.what << ": " << printable(out.substr(plain, faint - plain));
+        EXPECT_TRUE(std::regex_search(out.substr(faint, turned - faint), sgr_with("7")))
+            << c.what << ": " << printable(out.substr(faint, turned - faint));
+        const std::string fill = out.substr(turned);
+        EXPECT_EQ(std::regex_search(fill, sgr_with("41")), c.colours)
+            << c.what << ": " << printable(fill);
+        EXPECT_EQ(fill.find("\u2593") != std::string::npos, !c.colours) << c.what;
+        if (!c.colours) {
+            EXPECT_FALSE(std::regex_search(out, colour)) << printable(out);
+        }
+    }
 }
 
 TEST(TerminalBackend, AResizeOfTheTerminalArrivesAsAnEvent) {

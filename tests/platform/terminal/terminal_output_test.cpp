@@ -105,9 +105,47 @@ TEST(TerminalColors, EightColoursTakeTheNearest) {
         {Color::White, {7, false}},      {Color::Gray, {7, false}},
         {Color::BrightRed, {1, true}},   {Color::BrightGreen, {2, true}},
         {Color::BrightWhite, {7, true}}, {Color::BrightCyan, {6, true}},
+        {Color::Default, {-1, false}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(terminal::terminal_color(c.color, 8), c.shown) << static_cast<int>(c.color);
+    }
+}
+
+// The terminal's own colours where it has them; and text never in the colour of its background,
+// which two colours that differ in the grid can become with 8 colours.
+TEST(TerminalColors, PairsKeepTextApartFromItsBackground) {
+    using terminal::TerminalPair;
+    const struct {
+        const char* what;
+        Style style;
+        int colors;
+        bool defaultColors;
+        TerminalPair shown;
+    } cases[] = {
+        {"own colours", PLAIN, 16, true, {{-1, false}, -1}},
+        {"own colours, 8", PLAIN, 8, true, {{-1, false}, -1}},
+        {"no own colours", PLAIN, 8, false, {{7, false}, 0}},
+        {"own text on red", {Color::Default, Color::Red, 0}, 8, true, {{-1, false}, 1}},
+        {"bright white on white", {Color::BrightWhite, Color::White, 0}, 8, true, {{0, false}, 7}},
+        {"gray on white", {Color::Gray, Color::White, 0}, 8, true, {{0, false}, 7}},
+        {"bright red on red", {Color::BrightRed, Color::Red, 0}, 8, true, {{7, false}, 1}},
+        {"bright yellow on yellow",
+         {Color::BrightYellow, Color::Yellow, 0},
+         8,
+         true,
+         {{0, false}, 3}},
+        {"own text on white, no own colours",
+         {Color::Default, Color::White, 0},
+         8,
+         false,
+         {{0, false}, 7}},
+        {"16 colours apart", {Color::BrightWhite, Color::White, 0}, 16, true, {{15, false}, 7}},
+        {"a red fill", {Color::Red, Color::Red, 0}, 8, true, {{1, false}, 1}},
+        {"a bright red fill", {Color::BrightRed, Color::BrightRed, 0}, 8, true, {{1, true}, 1}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(terminal::terminal_pair(c.style, c.colors, c.defaultColors), c.shown) << c.what;
     }
 }
 
@@ -125,6 +163,7 @@ TEST(MonochromeGlyphs, SolidFillsGetAShadeByColour) {
         {U"  ", {Color::Black, Color::Black, display::ATTR_NONE}, U"  "},
         {U"ab", {Color::Red, Color::Red, display::ATTR_NONE}, U"ab"},
         {U"  ", {Color::Black, Color::White, display::ATTR_NONE}, U"  "},
+        {U"  ", PLAIN, U"  "},
     };
     for (const auto& c : cases) {
         ScreenRun run{0, 0, c.glyphs, c.style};

@@ -124,15 +124,15 @@ TEST_F(ComboBoxes, DroppedListIsDrawnOverTheWindowsBelow) {
     open_modeless();
     SendMessage(combo, CB_SETCURSEL, 1, 0);
     int fieldRow = arrow_cell().second;
-    std::string rest(48, ' ');  // right of the dialog
-    EXPECT_EQ(user.screen_row(fieldRow + 1), "│ below                 [Canc] │" + rest);
+    std::string rest = "░" + std::string(47, ' ');  // the dialog's shadow, then the screen
+    EXPECT_EQ(user.screen_row(fieldRow + 1), "║ below                 [Canc] ║" + rest);
     user.press(VK_F4);
-    EXPECT_EQ(user.screen_row(fieldRow), "│ beta               ▼  [>OK<] │" + rest);
-    EXPECT_EQ(user.screen_row(fieldRow + 1), "│ ┌──────────────────┐  [Canc] │" + rest);
-    EXPECT_EQ(user.screen_row(fieldRow + 2), "│ │alpha             █         │" + rest);
-    EXPECT_EQ(user.screen_row(fieldRow + 3), "│ │beta              █         │" + rest);
-    EXPECT_EQ(user.screen_row(fieldRow + 4), "│ │gamma             │         │" + rest);
-    EXPECT_EQ(user.screen_row(fieldRow + 5), "│ └──────────────────┘         │" + rest);
+    EXPECT_EQ(user.screen_row(fieldRow), "║ beta               ▼  [>OK<] ║" + rest);
+    EXPECT_EQ(user.screen_row(fieldRow + 1), "║ ┌──────────────────┐  [Canc] ║" + rest);
+    EXPECT_EQ(user.screen_row(fieldRow + 2), "║ │alpha             █         ║" + rest);
+    EXPECT_EQ(user.screen_row(fieldRow + 3), "║ │beta              █         ║" + rest);
+    EXPECT_EQ(user.screen_row(fieldRow + 4), "║ │gamma             │         ║" + rest);
+    EXPECT_EQ(user.screen_row(fieldRow + 5), "║ └──────────────────┘         ║" + rest);
     // The chosen entry is highlighted.
     const zirt::display::CellGrid& grid = zirt::platform::draw_screen_now();
     EXPECT_TRUE(grid.at(4, fieldRow + 3).style.attributes & zirt::display::ATTR_REVERSE);

@@ -71,11 +71,11 @@ TEST_F(Controls, LabelsAndButtonsAreDrawnInsideTheFrame) {
     make("STATIC", "centred", SS_CENTER, 1, 2, 20, 11);
     make("BUTTON", "&Cancel", 0, 12, 6, 12, 2);
     make("BUTTON", "OK", BS_DEFPUSHBUTTON, 2, 6, 8, 1);
-    EXPECT_EQ(user.screen_row(0), "┌─ Dialog ─────────────────────────────┐");
-    EXPECT_EQ(user.screen_row(2), "│ Name:                                │");
-    EXPECT_EQ(user.screen_row(3), "│       centred                        │");
-    EXPECT_EQ(user.screen_row(7), "│  [> OK <]  [  Cancel  ]              │");
-    EXPECT_EQ(user.screen_row(9), "└──────────────────────────────────────┘");
+    EXPECT_EQ(user.screen_row(0), "╔═ Dialog ═════════════════════════════╗");
+    EXPECT_EQ(user.screen_row(2), "║ Name:                                ║");
+    EXPECT_EQ(user.screen_row(3), "║       centred                        ║");
+    EXPECT_EQ(user.screen_row(7), "║  [> OK <]  [  Cancel  ]              ║");
+    EXPECT_EQ(user.screen_row(9), "╚══════════════════════════════════════╝");
     // The mnemonic letters are underlined.
     const zirt::display::CellGrid& grid = zirt::platform::draw_screen_now();
     EXPECT_TRUE(grid.at(2, 2).style.attributes & zirt::display::ATTR_UNDERLINE);

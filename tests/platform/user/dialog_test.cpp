@@ -50,6 +50,20 @@ constexpr DialogItemTemplate LONG_NOTES_ITEMS[] = {
     {IDOK, "BUTTON", "OK", 4, 32, 36, 8, CHILD | WS_TABSTOP | BS_DEFPUSHBUTTON},
 };
 
+constexpr int MATCH_CASE = 111;
+constexpr int UP = 112;
+constexpr int DOWN = 113;
+constexpr int WRAP = 114;
+
+// A check box, a group of two radio buttons, and a group of one.
+constexpr DialogItemTemplate CHOICE_ITEMS[] = {
+    {MATCH_CASE, "BUTTON", "Match &case", 4, 4, 60, 8, CHILD | WS_TABSTOP | BS_AUTOCHECKBOX},
+    {UP, "BUTTON", "&Up", 4, 16, 28, 8, CHILD | WS_GROUP | WS_TABSTOP | BS_AUTORADIOBUTTON},
+    {DOWN, "BUTTON", "&Down", 36, 16, 32, 8, CHILD | WS_TABSTOP | BS_AUTORADIOBUTTON},
+    {WRAP, "BUTTON", "&Wrap", 4, 28, 32, 8, CHILD | WS_GROUP | WS_TABSTOP | BS_AUTORADIOBUTTON},
+    {IDOK, "BUTTON", "OK", 4, 40, 36, 8, CHILD | WS_GROUP | WS_TABSTOP | BS_DEFPUSHBUTTON},
+};
+
 constexpr DialogItemTemplate BROKEN_ITEMS[] = {
     {1, "NO_SUCH_CLASS", "", 0, 0, 10, 10, CHILD},
 };
@@ -60,6 +74,7 @@ constexpr DialogTemplate DIALOGS[] = {
     {"NOTES", WS_POPUP | WS_CAPTION, "Notes", 10, 10, 112, 48, NOTES_ITEMS},
     {"LONG_NOTES", WS_POPUP | WS_CAPTION, "Notes", 10, 10, 112, 48, LONG_NOTES_ITEMS},
     {"BROKEN", WS_POPUP, "", 0, 0, 40, 40, BROKEN_ITEMS},
+    {"CHOICES", WS_POPUP | WS_CAPTION | WS_VISIBLE, "Choices", 10, 10, 80, 56, CHOICE_ITEMS},
 };
 
 // What the form's procedure saw. OK ends with IDOK and keeps the name; Cancel ends with IDCANCEL.
@@ -409,6 +424,99 @@ TEST_F(Dialogs, HiddenModelessDialogStaysHiddenUntilShown) {
     EXPECT_FALSE(IsWindowVisible(dialog));
     ShowWindow(dialog, SW_SHOW);
     EXPECT_TRUE(IsWindowVisible(dialog));
+}
+
+// What the choices dialog's buttons held when OK ended it, and the clicks it was told of.
+struct Choices {
+    HWND dialog = 0;
+    UINT checked[4] = {};
+    std::vector<WPARAM> clicks;
+};
+Choices choices;
+
+BOOL choices_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_INITDIALOG:
+            choices.dialog = dialog;
+            CheckRadioButton(dialog, UP, DOWN, DOWN);
+            CheckDlgButton(dialog, WRAP, 1);
+            return TRUE;
+        case WM_COMMAND:
+            if (HIWORD(lParam) == BN_CLICKED && wParam != IDOK) {
+                choices.clicks.push_back(wParam);
+            }
+            if (wParam == IDOK) {
+                for (int id = MATCH_CASE; id <= WRAP; ++id) {
+                    choices.checked[id - MATCH_CASE] = IsDlgButtonChecked(dialog, id);
+                }
+                EndDialog(dialog, IDOK);
+            }
+            return wParam == IDOK;
+        default:
+            return FALSE;
+    }
+}
+
+TEST_F(Dialogs, CheckBoxesAndRadioButtonsChangeTheirOwnCheck) {
+    struct Case {
+        const char* what;
+        std::vector<ModalAnswers::Step> steps;
+        std::vector<UINT> checked;  // match case, up, down, wrap
+        std::vector<WPARAM> clicks;
+    } cases[] = {
+        {"untouched", {}, {0, 0, 1, 1}, {}},
+        {"Space on the focused check box",
+         {[](TestUser& u) { u.queue_press(VK_SPACE); }},
+         {1, 0, 1, 1},
+         {MATCH_CASE}},
+        {"Alt+C twice",
+         {[](TestUser& u) { u.queue_press('C', MOD_ALT); },
+          [](TestUser& u) { u.queue_press('C', MOD_ALT); }},
+         {0, 0, 1, 1},
+         {MATCH_CASE, MATCH_CASE}},
+        {"a click on Up clears Down, not the other group's button",
+         {[](TestUser& u) { u.queue_click(GetDlgItem(choices.dialog, UP)); }},
+         {0, 1, 0, 1},
+         {UP}},
+        {"Alt+U, then Alt+D",
+         {[](TestUser& u) { u.queue_press('U', MOD_ALT); },
+          [](TestUser& u) { u.queue_press('D', MOD_ALT); }},
+         {0, 0, 1, 1},
+         {UP, DOWN}},
+        {"a checked radio button clicked again stays checked",
+         {[](TestUser& u) { u.queue_press('W', MOD_ALT); }},
+         {0, 0, 1, 1},
+         {WRAP}},
+    };
+    for (const Case& c : cases) {
+        choices = Choices{};
+        for (const ModalAnswers::Step& step : c.steps) {
+            answers.then(step);
+        }
+        answers.press(VK_RETURN);
+        EXPECT_EQ(DialogBox(zirt::platform::program_instance(), "CHOICES", pane, choices_proc),
+                  IDOK)
+            << c.what;
+        EXPECT_EQ(std::vector<UINT>(std::begin(choices.checked), std::end(choices.checked)),
+                  c.checked)
+            << c.what;
+        EXPECT_EQ(choices.clicks, c.clicks) << c.what;
+    }
+}
+
+TEST_F(Dialogs, CheckBoxesAndRadioButtonsShowTheirCheck) {
+    std::string screen;
+    answers.then([&](TestUser& u) {
+        CheckDlgButton(choices.dialog, MATCH_CASE, 1);
+        u.run_until_idle();
+        screen = u.screen();
+        u.queue_press(VK_RETURN);
+    });
+    DialogBox(zirt::platform::program_instance(), "CHOICES", pane, choices_proc);
+    EXPECT_NE(screen.find("[x] Match case"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("( ) Up"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("(*) Down"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("(*) Wrap"), std::string::npos) << screen;
 }
 
 TEST_F(Dialogs, ItemTextAndMessages) {

@@ -114,6 +114,100 @@ TEST_F(EditControl, TrimmingByWholeLinesAsTheReceivePathDoesIt) {
     EXPECT_EQ(HIWORD(selection), n);
 }
 
+// Past 64 KB the 16-bit messages cannot address the text; the extensions take 32-bit values.
+TEST_F(EditControl, ExtensionMessagesAddressTextPast64Kilobytes) {
+    HWND pane = make(PANE_STYLE, 0, 0, 40, 8);
+    std::string line(78, 'a');
+    line += "\r\n";
+    std::string text;
+    for (int i = 0; i < 2000; ++i) {
+        text += line;
+    }
+    SendMessage(pane, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    EXPECT_EQ(GetWindowTextLength(pane), 0);  // refused whole: the default limit still holds
+    SendMessage(pane, EM_EXLIMITTEXT, 0, 200000);
+    SendMessage(pane, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    ASSERT_EQ(GetWindowTextLength(pane), 160000);
+    SendMessage(pane, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(std::string(40001, 'x').c_str()));
+    EXPECT_EQ(GetWindowTextLength(pane), 160000);  // would pass 200000
+
+    EXPECT_EQ(SendMessage(pane, EM_EXLINEFROMCHAR, 0, 100000), 1250);
+    EXPECT_EQ(SendMessage(pane, EM_EXLINEINDEX, 0, 1250), 100000);
+    EXPECT_EQ(SendMessage(pane, EM_EXLINEINDEX, 0, 1999), 159920);
+    EXPECT_EQ(SendMessage(pane, EM_EXLINEINDEX, 0, 2001), -1);
+    EXPECT_EQ(SendMessage(pane, EM_EXLINEFROMCHAR, 0, -1), 2000);  // the caret's, at the end
+
+    EditRange range{100000, 100078};
+    SendMessage(pane, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
+    EditRange got{};
+    SendMessage(pane, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&got));
+    EXPECT_EQ(got.start, 100000);
+    EXPECT_EQ(got.end, 100078);
+    // The view follows the caret: the selected line is on the screen.
+    LRESULT first = SendMessage(pane, EM_GETFIRSTVISIBLELINE, 0, 0);
+    EXPECT_LE(first, 1250);
+    EXPECT_GT(first + 8, 1250);
+    range = {150000, -1};
+    SendMessage(pane, EM_EXSETSEL, 1, reinterpret_cast<LPARAM>(&range));
+    SendMessage(pane, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&got));
+    EXPECT_EQ(got.start, 150000);
+    EXPECT_EQ(got.end, 160000);
+    EXPECT_EQ(SendMessage(pane, EM_GETFIRSTVISIBLELINE, 0, 0), first);  // wParam 1: view stays
+
+    // The top lines go as the receive path trims them, at 32-bit positions.
+    range = {0, 80000};
+    SendMessage(pane, EM_EXSETSEL, 1, reinterpret_cast<LPARAM>(&range));
+    SendMessage(pane, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(""));
+    EXPECT_EQ(GetWindowTextLength(pane), 80000);
+    EXPECT_EQ(SendMessage(pane, EM_GETLINECOUNT, 0, 0), 1001);
+}
+
+TEST_F(EditControl, TextRangesAndFindingTextByPosition) {
+    HWND pane = make(PANE_STYLE, 0, 0, 40, 8);
+    SendMessage(pane, EM_EXLIMITTEXT, 0, 0);
+    std::string text = std::string(70000, '.') + "Orc orc ORC" + std::string(10, '.') + "orc";
+    SendMessage(pane, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    ASSERT_EQ(GetWindowTextLength(pane), static_cast<int>(text.size()));
+
+    char buffer[32] = {};
+    EditTextRange range{70000, 70011, buffer};
+    EXPECT_EQ(SendMessage(pane, EM_EXGETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range)), 11);
+    EXPECT_STREQ(buffer, "Orc orc ORC");
+    range = {70021, 99999, buffer};  // cut to the text
+    EXPECT_EQ(SendMessage(pane, EM_EXGETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range)), 3);
+    EXPECT_STREQ(buffer, "orc");
+    range = {5, 2, buffer};
+    EXPECT_EQ(SendMessage(pane, EM_EXGETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range)), 0);
+    EXPECT_STREQ(buffer, "");
+
+    const std::string tooLong(80000, 'x');
+    struct Case {
+        const char* what;
+        LONG from;
+        const char* wanted;
+        WPARAM flags;
+        LRESULT found;
+    } cases[] = {
+        {"down, any case, from the start", 0, "orc", EDIT_FIND_DOWN, 70000},
+        {"down, matching case", 0, "orc", EDIT_FIND_DOWN | EDIT_FIND_MATCHCASE, 70004},
+        {"down, at the position itself", 70004, "ORC", EDIT_FIND_DOWN, 70004},
+        {"down, past the last", 70022, "orc", EDIT_FIND_DOWN, -1},
+        {"up from the end, any case", 70024, "ORC", 0, 70021},
+        {"up, matching case", 70024, "ORC", EDIT_FIND_MATCHCASE, 70008},
+        {"up, only before the position", 70004, "orc", 0, 70000},
+        {"up from the first", 70000, "orc", 0, -1},
+        {"missing", 0, "troll", EDIT_FIND_DOWN, -1},
+        {"empty", 0, "", EDIT_FIND_DOWN, -1},
+        {"longer than the text", 0, tooLong.c_str(), EDIT_FIND_DOWN, -1},
+    };
+    for (const Case& c : cases) {
+        EditFindText find{c.from, c.wanted};
+        EXPECT_EQ(SendMessage(pane, EM_EXFINDTEXT, c.flags, reinterpret_cast<LPARAM>(&find)),
+                  c.found)
+            << c.what;
+    }
+}
+
 TEST_F(EditControl, LineMessagesCountCrLfPairs) {
     HWND pane = make(PANE_STYLE, 0, 0, 40, 8, "one\r\ntwo\nstill two\r\n");
     struct Case {
@@ -271,7 +365,7 @@ TEST_F(EditControl, StyleRunsShowInTheCellsAndFollowTheText) {
     ASSERT_EQ(user.screen_row(2).substr(0, 18), "│You are hungry ");
     const Style plain{};
     const Style blue{Color::White, Color::Blue, zirt::display::ATTR_UNDERLINE};
-    const Style bold{Color::Red, Color::Black, zirt::display::ATTR_BOLD};
+    const Style bold{Color::Red, Color::Default, zirt::display::ATTR_BOLD};
     EXPECT_EQ(grid.at(1, 1).style, plain);  // "first line"
     EXPECT_EQ(grid.at(4, 2).style, plain);  // "You "
     EXPECT_EQ(grid.at(5, 2).style, blue);

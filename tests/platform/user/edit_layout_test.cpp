@@ -321,6 +321,37 @@ TEST(EditLayoutScroll, AppendsKeepTheCaretOnTheBottomRow) {
     EXPECT_EQ(paint.caretColumn, 5);
 }
 
+// The terminal resized under a pane: one that showed its newest line keeps it on the bottom row,
+// through any sizes (none at all among them) and rewrapping; one scrolled back keeps its first row
+// and fills from above rather than leave rows empty below the text.
+TEST(EditLayoutScroll, AResizedViewKeepsItsEndInSightOrItsFirstRow) {
+    View view("", 20, 4);
+    for (int line = 1; line <= 12; ++line) {
+        view.append("line " + std::to_string(line) + " of the text\r\n");
+    }
+    EXPECT_EQ(screen(view.layout).back(), "");  // the caret's empty row after the last line
+    view.layout.resize(20, 2);
+    EXPECT_EQ(screen(view.layout), (Rows{"line 12 of the text", ""}));
+    view.layout.resize(8, 3);
+    EXPECT_EQ(screen(view.layout), (Rows{"of the", "text", ""}));
+    view.layout.resize(8, 0);
+    view.layout.resize(30, 5);
+    EXPECT_EQ(screen(view.layout), (Rows{"line 9 of the text", "line 10 of the text",
+                                         "line 11 of the text", "line 12 of the text", ""}));
+
+    view.layout.scroll_rows(-7);  // back to line 2, reading
+    view.layout.resize(30, 2);
+    EXPECT_EQ(screen(view.layout), (Rows{"line 2 of the text", "line 3 of the text"}));
+    view.layout.scroll_rows(100);
+    view.layout.scroll_rows(-3);  // lines 9 and 10
+    view.layout.resize(30, 3);
+    EXPECT_EQ(screen(view.layout).front(), "line 9 of the text");
+    view.layout.scroll_rows(-1);
+    view.layout.resize(30, 8);  // taller than what lies below: rows come from above
+    EXPECT_EQ(screen(view.layout).front(), "line 6 of the text");
+    EXPECT_EQ(screen(view.layout).back(), "");
+}
+
 TEST(EditLayoutScroll, CaretAboveTheViewComesToTheTopRow) {
     View view(numbered_lines(20), 10, 4);
     view.layout.scroll_rows(10);

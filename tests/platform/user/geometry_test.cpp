@@ -135,6 +135,72 @@ TEST_F(Geometry, CreatedMaximizedAndKeptMaximizedWhenTheTerminalResizes) {
     EXPECT_EQ(rect.right - rect.left, 100);
 }
 
+// A smaller screen: a window it cuts off moves left and up just as far as it must and keeps its
+// size; one that fits stays; one larger than the screen goes to its corner; one the person left
+// partly off the left edge is not pulled in, since the smaller screen did not push it there.
+TEST_F(Geometry, WindowsASmallerScreenCutsOffMoveBackIntoViewAndKeepTheirSize) {
+    HWND cut =
+        make_recorder("cut", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40 * 9, 10 * 16, 30 * 9, 8 * 16);
+    HWND fits = make_recorder("fits", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 10 * 9, 5 * 16);
+    HWND large =
+        make_recorder("large", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 5 * 9, 2 * 16, 60 * 9, 20 * 16);
+    HWND left =
+        make_recorder("left", WS_OVERLAPPEDWINDOW | WS_VISIBLE, -5 * 9, 3 * 16, 20 * 9, 4 * 16);
+    size_t mark = message_log().size();
+    user.backend().resize({50, 12});
+    user.run_until_idle();
+    struct Case {
+        HWND hwnd;
+        RECT place;
+    } cases[] = {
+        {cut, {20 * 9, 4 * 16, 50 * 9, 12 * 16}},
+        {fits, {0, 0, 10 * 9, 5 * 16}},
+        {large, {0, 0, 60 * 9, 20 * 16}},
+        {left, {-5 * 9, 3 * 16, 15 * 9, 7 * 16}},
+    };
+    for (const Case& c : cases) {
+        RECT rect{};
+        GetWindowRect(c.hwnd, &rect);
+        EXPECT_EQ(rect.left, c.place.left) << c.hwnd;
+        EXPECT_EQ(rect.top, c.place.top) << c.hwnd;
+        EXPECT_EQ(rect.right, c.place.right) << c.hwnd;
+        EXPECT_EQ(rect.bottom, c.place.bottom) << c.hwnd;
+    }
+    EXPECT_EQ(log_since(mark), "cut:MOVE large:MOVE");
+}
+
+// A maximized window follows the screen without passing through its restored size on the way, and
+// is restored inside the smaller screen; an icon stays on the bottom row.
+TEST_F(Geometry, AMaximizedWindowFollowsTheScreenAndIsRestoredInsideIt) {
+    sizes.clear();
+    set_next_recorder_hook(record_size);
+    HWND top =
+        make_recorder("top", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60 * 9, 16 * 16, 20 * 9, 8 * 16);
+    HWND icon = make_recorder("icon", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 20 * 9, 8 * 16);
+    ShowWindow(top, SW_MAXIMIZE);
+    ShowWindow(icon, SW_MINIMIZE);
+    sizes.clear();
+    user.backend().resize({40, 12});
+    user.run_until_idle();
+    RECT client{};
+    GetClientRect(top, &client);
+    EXPECT_EQ(client.right, 40 * 9);
+    EXPECT_EQ(client.bottom, 12 * 16);
+    ASSERT_FALSE(sizes.empty());
+    for (const SizeSeen& seen : sizes) {
+        EXPECT_EQ(seen.kind, SIZE_MAXIMIZED);
+    }
+    RECT iconRect{};
+    GetWindowRect(icon, &iconRect);
+    EXPECT_EQ(iconRect.bottom, 12 * 16);
+    ShowWindow(top, SW_RESTORE);
+    RECT rect{};
+    GetWindowRect(top, &rect);
+    EXPECT_EQ(rect.left, 20 * 9);
+    EXPECT_EQ(rect.top, 4 * 16);
+    EXPECT_EQ(rect.right - rect.left, 20 * 9);
+}
+
 TEST_F(Geometry, ShowWindowReportsEarlierVisibility) {
     HWND top = make_recorder("top", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100);
     EXPECT_FALSE(ShowWindow(top, SW_SHOW));

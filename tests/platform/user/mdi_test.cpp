@@ -300,6 +300,37 @@ TEST_F(Mdi, APersonActivatesMovesSizesAndMinimizesChildren) {
     EXPECT_TRUE(IsIconic(one));
 }
 
+// A smaller terminal: the maximized frame and its client follow it; a restored child the client no
+// longer holds moves back into it with its size, a maximized one fills it, and the icons line up
+// along its new bottom. Growing again moves nothing back.
+TEST_F(Mdi, ChildrenStayInTheClientWhenTheTerminalShrinks) {
+    HWND far = create("far", 0, 50 * 9, 12 * 16, 20 * 9, 6 * 16);
+    HWND icon = create("icon", 0, 0, 0, 20 * 9, 6 * 16);
+    ShowWindow(icon, SW_MINIMIZE);
+    user.backend().resize({40, 12});
+    user.run_until_idle();
+    RECT area{};
+    GetClientRect(client, &area);
+    EXPECT_EQ(area.right, 40 * 9);
+    RECT place = place_of(far);
+    EXPECT_EQ(place.right, area.right);
+    EXPECT_EQ(place.bottom, area.bottom);
+    EXPECT_EQ(place.right - place.left, 20 * 9);
+    EXPECT_EQ(place_of(icon).bottom, area.bottom);
+    EXPECT_NE(user.screen().find("─ far ─"), std::string::npos) << user.screen();
+
+    HWND big = create("big", WS_MAXIMIZE);
+    user.backend().resize({60, 20});
+    user.run_until_idle();
+    GetClientRect(client, &area);
+    RECT inside{};
+    GetClientRect(big, &inside);
+    EXPECT_EQ(inside.right, area.right);
+    EXPECT_EQ(inside.bottom, area.bottom);
+    SendMessage(client, WM_MDIRESTORE, big, 0);
+    EXPECT_EQ(place_of(far).left, place.left);
+}
+
 // An 80 x 24 screen with a maximized frame and a maximized child laid out as a session window
 // lays out its panes: the output pane keeps 16 rows of text, the strip one row and the input pane
 // two.

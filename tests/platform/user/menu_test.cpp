@@ -7,6 +7,7 @@
 #include "platform/user/input.h"
 #include "platform/user/menus.h"
 #include "platform/user/message_queue.h"
+#include "platform/user/test_seams.h"
 #include "support/modal_answers.h"
 #include "support/test_user.h"
 #include "window_test_support.h"
@@ -112,7 +113,7 @@ TEST_F(Menus, CheckMenuItemFindsCommandsInPopupsAndAnswersTheEarlierState) {
 TEST_F(Menus, TheBarTakesTheRowUnderTheCaptionWithHelpAtTheRightEnd) {
     std::string bar = user.screen_row(1);
     EXPECT_EQ(columns(bar, 1, 16), " File  Window   ");
-    EXPECT_EQ(columns(bar, 60 - 7, 7), " Help │");
+    EXPECT_EQ(columns(bar, 60 - 7, 7), " Help ║");
     RECT client{};
     GetClientRect(main, &client);
     EXPECT_EQ(client.bottom, 16 * 16 - 3 * 16);  // frame rows and the bar
@@ -156,13 +157,21 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"UnknownLetterChoosesNothing", {{'Q', MOD_ALT}, {VK_RETURN, 0}}, {}}),
     [](const auto& param) { return std::string(param.param.name); });
 
+// The bar is reversed but for its open entry; the popup is plain but for its chosen item, and casts
+// a shadow over what lies behind it.
 TEST_F(Menus, AnOpenPopupShowsChecksSeparatorsAndKeyNamesAtTheRight) {
     std::vector<std::string> rows;
+    std::vector<bool> reversed;
     ModalAnswers answers(user);
     answers
         .then([&](TestUser& u) {
-            for (int row = 2; row <= 8; ++row) {
+            for (int row = 2; row <= 9; ++row) {
                 rows.push_back(columns(u.screen_row(row), 1, 20));
+            }
+            const zirt::display::CellGrid& grid = zirt::platform::draw_screen_now();
+            for (auto [column, row] : {std::pair{2, 1}, {9, 1}, {3, 3}, {3, 4}}) {
+                reversed.push_back(grid.at(column, row).style.attributes &
+                                   zirt::display::ATTR_REVERSE);
             }
             u.queue_press(VK_RIGHT);
         })
@@ -172,13 +181,16 @@ TEST_F(Menus, AnOpenPopupShowsChecksSeparatorsAndKeyNamesAtTheRight) {
             u.queue_press(VK_ESCAPE);
         });
     user.press('F', MOD_ALT);
-    ASSERT_EQ(rows.size(), 8u);
+    ASSERT_EQ(rows.size(), 9u);
     EXPECT_EQ(rows[0], "┌─────────────┐     ");
-    EXPECT_EQ(rows[1], "│ Open...     │     ");
-    EXPECT_EQ(rows[3], "├─────────────┤     ");
-    EXPECT_EQ(rows[4], "│✓Echo Sends  │     ");
-    EXPECT_EQ(rows[6], "└─────────────┘     ");
-    EXPECT_EQ(rows[7], "│ Cascade         Shift+F5 │");
+    EXPECT_EQ(rows[1], "│ Open...     │░    ");
+    EXPECT_EQ(rows[3], "├─────────────┤░    ");
+    EXPECT_EQ(rows[4], "│✓Echo Sends  │░    ");
+    EXPECT_EQ(rows[6], "└─────────────┘░    ");
+    EXPECT_EQ(rows[7], " ░░░░░░░░░░░░░░░    ");
+    EXPECT_EQ(rows[8], "│ Cascade         Shift+F5 │");
+    // File open, Window not; Open... chosen, Close not.
+    EXPECT_EQ(reversed, (std::vector<bool>{false, true, true, false}));
     EXPECT_TRUE(commands().empty());
 }
 

@@ -88,10 +88,11 @@ TEST_F(MessageBoxes, AnswersByKeyAndClick) {
 }
 
 // 80 x 24 cells: the box is as wide as the text, its icon and margins of two cells, and centred.
+// It is the active window, in double lines, and casts a shadow over the main window.
 TEST_F(MessageBoxes, BoxIsSizedToItsTextAndCentred) {
-    std::string rows[6];
+    std::string rows[7];
     answers.then([&](TestUser& u) {
-        for (int i = 0; i < 6; ++i) {
+        for (int i = 0; i < 7; ++i) {
             rows[i] = u.screen_row(9 + i);
         }
         u.queue_press(VK_RETURN);
@@ -99,12 +100,18 @@ TEST_F(MessageBoxes, BoxIsSizedToItsTextAndCentred) {
     MessageBox(0, "Connection closed", "Session End", MB_OK | MB_ICONEXCLAMATION);
     std::string left = "│" + blanks(26);  // the main window's frame, then the box
     std::string right = blanks(26) + "│";
-    EXPECT_EQ(rows[0], left + "┌─ Session End ──────────┐" + right);
-    EXPECT_EQ(rows[1], left + "│                        │" + right);
-    EXPECT_EQ(rows[2], left + "│  !  Connection closed  │" + right);
-    EXPECT_EQ(rows[3], left + "│                        │" + right);
-    EXPECT_EQ(rows[4], left + "│        [> OK <]        │" + right);
-    EXPECT_EQ(rows[5], left + "└────────────────────────┘" + right);
+    std::string shaded = "░" + blanks(25) + "│";
+    EXPECT_EQ(rows[0], left + "╔═ Session End ══════════╗" + right);
+    EXPECT_EQ(rows[1], left + "║                        ║" + shaded);
+    EXPECT_EQ(rows[2], left + "║  !  Connection closed  ║" + shaded);
+    EXPECT_EQ(rows[3], left + "║                        ║" + shaded);
+    EXPECT_EQ(rows[4], left + "║        [> OK <]        ║" + shaded);
+    EXPECT_EQ(rows[5], left + "╚════════════════════════╝" + shaded);
+    std::string shadow;
+    for (int i = 0; i < 25; ++i) {
+        shadow += "░";
+    }
+    EXPECT_EQ(rows[6], left + " " + shadow + shaded);
 }
 
 TEST_F(MessageBoxes, LongTextWrapsWithinTheBox) {
@@ -120,9 +127,9 @@ TEST_F(MessageBoxes, LongTextWrapsWithinTheBox) {
                "the woods",
                "Story", MB_OK);
     std::string left = "│" + blanks(12);
-    std::string right = blanks(13) + "│";
-    EXPECT_EQ(first, left + "│  The quick brown fox jumps over the lazy dog and  │" + right);
-    EXPECT_EQ(second, left + "│  then the fox runs far away into the woods        │" + right);
+    std::string right = "░" + blanks(12) + "│";
+    EXPECT_EQ(first, left + "║  The quick brown fox jumps over the lazy dog and  ║" + right);
+    EXPECT_EQ(second, left + "║  then the fox runs far away into the woods        ║" + right);
 }
 
 // With no owner the program stays usable: the person clicks into another window and types there,

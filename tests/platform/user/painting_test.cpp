@@ -47,9 +47,9 @@ TEST_F(Painting, AThinFillTakesTheRowOfItsCentreInTheBrushColourOverTheChildren)
     ASSERT_NE(pane, 0);
     fill(top, {5, 100, 355, 105}, red);
     EXPECT_EQ(at(10, 6), Color::Red);
-    EXPECT_EQ(at(10, 5), Color::Black);
-    EXPECT_EQ(at(10, 7), Color::Black);
-    EXPECT_EQ(at(0, 6), Color::Black);  // columns round as usual: 5 px is column 1
+    EXPECT_EQ(at(10, 5), Color::Default);
+    EXPECT_EQ(at(10, 7), Color::Default);
+    EXPECT_EQ(at(0, 6), Color::Default);  // columns round as usual: 5 px is column 1
     fill(top, {5, 100, 355, 105}, green);
     EXPECT_EQ(at(10, 6), Color::Green);  // painted over
 }
@@ -58,14 +58,14 @@ TEST_F(Painting, AFillStaysUntilTheWindowIsLaidOutAgainAndClipChildrenHidesIt) {
     HWND top = make_recorder("top", WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 40 * 9, 10 * 16);
     make_recorder("child", WS_CHILD | WS_VISIBLE, 0, 0, 10 * 9, 2 * 16, top, 1);
     fill(top, {0, 0, 20 * 9, 4 * 16}, red);
-    EXPECT_EQ(at(5, 1), Color::Black);  // under the child
+    EXPECT_EQ(at(5, 1), Color::Default);  // under the child
     EXPECT_EQ(at(15, 1), Color::Red);
     user.run_until_idle();
     InvalidateRect(top, nullptr, TRUE);
     user.run_until_idle();
     EXPECT_EQ(at(15, 1), Color::Red);  // a repaint does not wipe it
     SetWindowPos(top, 0, 0, 0, 30 * 9, 10 * 16, SWP_NOMOVE | SWP_NOZORDER);
-    EXPECT_EQ(at(15, 1), Color::Black);
+    EXPECT_EQ(at(15, 1), Color::Default);
 }
 
 TEST_F(Painting, ContextsOfGoneWindowsAndDeletedBrushesPaintNothing) {
