@@ -80,6 +80,15 @@ char* read_switch(char* at) {
     return take_value(at + 3, target);
 }
 
+// "-x..." is always a switch; "/x" only alone or as "/x=value", so that an absolute path such as
+// "/home/me/hero.zrt" is the word it is rather than the switch "/h".
+bool starts_switch(const char* at) {
+    if (at[1] == '\0' || (at[0] != '-' && at[0] != '/')) {
+        return false;
+    }
+    return at[0] == '-' || at[2] == '\0' || at[2] == ' ' || at[2] == '=';
+}
+
 char* read_positional(char* at) {
     char* target = first_empty_position();
     if (target == requestPort) {
@@ -101,7 +110,7 @@ void parse_command_line(LPSTR text) {
     while (*at != '\0' && *at != ';' && debugMode == 0) {
         if (*at == ' ') {
             ++at;
-        } else if ((*at == '-' || *at == '/') && at[1] != '\0') {
+        } else if (starts_switch(at)) {
             at = read_switch(at);
         } else {
             at = read_positional(at);

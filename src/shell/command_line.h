@@ -10,8 +10,9 @@
 //   -x=value           any other letter: skipped with its value
 //   word               the first still empty of address, port, script, character, password;
 //                      one that lands in the port sets `autoOpen`; a sixth is dropped
-// Values run to the next space, have no quoting and keep at most 127 characters. A word that
-// begins with ";" ends the reading; a ";" inside a value belongs to it.
+// A word beginning with "/" is a switch only as "/x" alone or "/x=value"; any other, such as an
+// absolute path, is a word. Values run to the next space, have no quoting and keep at most 127
+// characters. A word that begins with ";" ends the reading; a ";" inside a value belongs to it.
 // Example: "mud.example.org 4000 -c=Hero" fills address, port and character and sets autoOpen.
 //
 // Every value taken as the password is overwritten in `text` with '*', so that the password does

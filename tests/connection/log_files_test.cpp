@@ -132,7 +132,7 @@ class ChooseFile : public LogFiles {
         std::string name;
     };
     ModalAnswers::Step look_then_type(const char* title, Offered* offered, std::string keys) {
-        return [this, title, offered, keys](TestUser& user) {
+        return [title, offered, keys](TestUser& user) {
             HWND found = dialog(title);
             offered->found = found != 0;
             offered->ownerEnabled = IsWindowEnabled(hwndFrame) != FALSE;

@@ -65,6 +65,8 @@ TEST_F(CommandLine, FillsTheRequestFromSwitchesAndWords) {
         {"-s=a;b", "", "", "a;b", "", "", 1, 0},
         {"  host   4000  ", "host", "4000", "", "", "", 1, 0},
         {"host -", "host", "-", "", "", "", 1, 0},
+        {"host 4000 /home/me/hero.zrt", "host", "4000", "/home/me/hero.zrt", "", "", 1, 0},
+        {"/dev/x /q host", "/dev/x", "host", "", "", "", 1, 0},
         {longWord + " 4000", cut.c_str(), "4000", "", "", "", 1, 0},
         {"-a=" + longWord + " 4000", cut.c_str(), "4000", "", "", "", 1, 0},
     };

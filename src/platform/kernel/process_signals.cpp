@@ -104,9 +104,15 @@ bool take_as_end_request(int number) {
     return true;
 }
 
+// A hang-up during an end that a hang-up asked for says nothing new: the terminal that went away
+// is reported both by the signal and by the program's own look at it, in either order.
+bool repeats_hang_up(int number) {
+    return number == SIGHUP && state.endSignal == SIGHUP;
+}
+
 void on_signal(int number, siginfo_t* info, void* context) {
     const int savedErrno = errno;
-    if (!take_as_end_request(number)) {
+    if (!take_as_end_request(number) && !repeats_hang_up(number)) {
         if (number == SIGALRM) {
             // The orderly end took too long: it ends as the signal that asked for it.
             const int asked = state.endSignal;

@@ -12,7 +12,8 @@
 // End requests: while they are on, the first SIGHUP, SIGTERM or SIGINT only asks for an orderly
 // end. It is noted, a byte is written to a pipe that the message loop watches, and an alarm is
 // set: another of these signals, or the end taking longer than the time limit, is then fatal as
-// above (with the signal that asked for the end).
+// above (with the signal that asked for the end); only a SIGHUP while a SIGHUP's end is under way
+// is ignored, since a terminal that goes away may report it twice.
 #pragma once
 
 namespace zirt::platform {

@@ -127,10 +127,10 @@ Resolved resolve(const std::string& file, LPCSTR directory) {
     return {kind, absolute(path), SE_ERR_FAILED};
 }
 
-std::vector<std::string> split_parameters(LPCSTR parameters) {
-    std::vector<std::string> words;
+// Appends the words of the parameters, split at blanks, to the program's argument list.
+void add_parameters(std::vector<std::string>& words, LPCSTR parameters) {
     if (parameters == nullptr) {
-        return words;
+        return;
     }
     std::string text = parameters;
     size_t start = text.find_first_not_of(" \t");
@@ -139,7 +139,6 @@ std::vector<std::string> split_parameters(LPCSTR parameters) {
         words.push_back(text.substr(start, end - start));
         start = end == std::string::npos ? end : text.find_first_not_of(" \t", end);
     }
-    return words;
 }
 
 [[noreturn]] void fail_in_child(int reportPipe, ChildStep step, int error) {
@@ -274,8 +273,8 @@ HINSTANCE ShellExecute(HWND owner, LPCSTR operation, LPCSTR file, LPCSTR paramet
         return SE_ERR_NOASSOC;
     }
     if (target.kind == FileKind::Program) {
-        std::vector<std::string> arguments = split_parameters(parameters);
-        arguments.insert(arguments.begin(), file);
+        std::vector<std::string> arguments{file};
+        add_parameters(arguments, parameters);
         return start(target.path, arguments, directory);
     }
     std::optional<std::string> opener = find_on_path(OPENER);

@@ -382,7 +382,8 @@ void TerminalState::stop_watching_keyboard() {
 }
 
 // True when bytes came. A terminal that has gone away (end of input, an error) is no longer
-// watched: its descriptor would stay readable and keep the loop awake for nothing.
+// watched, since its descriptor would stay readable and keep the loop awake for nothing, and the
+// program is sent SIGHUP.
 bool TerminalState::read_keyboard(std::vector<InputEvent>& events) {
     bool typed = false;
     char buffer[4096];
@@ -400,6 +401,9 @@ bool TerminalState::read_keyboard(std::vector<InputEvent>& events) {
             break;
         } else {
             stop_watching_keyboard();
+            // The terminal hung up (its window closed). The hang-up signal may never come, as
+            // when a shell script waits for the program: end as that signal would end it.
+            raise(SIGHUP);
         }
     }
     return typed;

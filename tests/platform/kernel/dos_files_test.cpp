@@ -318,11 +318,11 @@ TEST(DosFiles, AFatalSignalHandsWhatWaitsToTheFile) {
          }},
         {"SIGQUIT", SIGQUIT, [] { raise(SIGQUIT); }},
         {"SIGTERM", SIGTERM, [] { raise(SIGTERM); }},
-        {"a second SIGHUP during an orderly end", SIGHUP,
+        {"a second end signal during an orderly end", SIGTERM,
          [] {
              zirt::platform::start_end_requests();
              raise(SIGHUP);  // only asks for the end
-             raise(SIGHUP);
+             raise(SIGTERM);
          }},
     };
     const std::string piece(100, 'w');

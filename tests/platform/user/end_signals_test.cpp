@@ -39,4 +39,16 @@ TEST(EndSignals, TheFirstEndSignalEndsTheLoopAsWmQuit) {
     }
 }
 
+// A terminal that goes away may say so twice (its hang-up signal, and the program's own SIGHUP when
+// it finds the terminal gone): the second hang-up leaves the orderly end to go on.
+TEST(EndSignals, ASecondHangUpDuringAHangUpsEndChangesNothing) {
+    ASSERT_TRUE(zirt::platform::end_loop_on_signals());
+    raise(SIGHUP);
+    raise(SIGHUP);
+    MSG msg{};
+    EXPECT_FALSE(GetMessage(&msg, 0, 0, 0));
+    EXPECT_EQ(msg.wParam, static_cast<WPARAM>(128 + SIGHUP));
+    zirt::platform::stop_ending_loop_on_signals();
+}
+
 }  // namespace
