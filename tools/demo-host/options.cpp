@@ -35,6 +35,8 @@ bool take_option(int argc, char** argv, int& index, Options& options, std::strin
     std::uint64_t value = 0;
     if (word == "--bare-lf") {
         options.bareLf = true;
+    } else if (word == "--colour" || word == "--color") {
+        options.colour = true;
     } else if (word == "--quiet") {
         options.quiet = true;
     } else if (word == "--help" || word == "-h") {
@@ -91,6 +93,7 @@ void print_usage() {
         "one) is printed as the first line of standard output; the log goes to standard error.\n"
         "\n"
         "  --bare-lf     end lines with LF alone (default CR LF)\n"
+        "  --colour      room names, exits and events in ANSI colour\n"
         "  --flood MB    after login, send MB megabytes (of 1048576 bytes) of game-like lines,\n"
         "                then the line END-OF-STREAM, then play on\n"
         "  --seed N      the seed of the timed events, to repeat a run's events\n"

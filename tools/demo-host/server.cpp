@@ -106,11 +106,34 @@ void queue_line(Server& server, int id, Client& client, const std::string& text)
     client.out += server.lineEnd;
 }
 
+// With --colour, as game hosts colour their text: room names in bold yellow, exits in green,
+// events in red, each line ending with a reset.
+std::string tinted(const Server& server, const Outgoing& line) {
+    const char* colour = nullptr;
+    switch (line.tint) {
+        case Tint::Room:
+            colour = "1;33";
+            break;
+        case Tint::Exits:
+            colour = "32";
+            break;
+        case Tint::Event:
+            colour = "31";
+            break;
+        case Tint::Plain:
+            break;
+    }
+    if (!server.options.colour || colour == nullptr) {
+        return line.text;
+    }
+    return std::string("\x1b[") + colour + "m" + line.text + "\x1b[0m";
+}
+
 void deliver(Server& server) {
     for (const Outgoing& line : server.world.outbox) {
         auto found = server.clients.find(line.client);
         if (found != server.clients.end()) {
-            queue_line(server, found->first, found->second, line.text);
+            queue_line(server, found->first, found->second, tinted(server, line));
         }
     }
     server.world.outbox.clear();

@@ -20,9 +20,14 @@ constexpr int START_BREAD = 5;
 constexpr std::uint64_t HUNGER_AFTER = 8;
 constexpr std::uint64_t HUNGER_EVERY = 3;
 
+// What a line is, for a host that colours its text (--colour): room names, exits and the events
+// that happen to a player.
+enum class Tint { Plain, Room, Exits, Event };
+
 struct Outgoing {
     int client;
     std::string text;
+    Tint tint = Tint::Plain;
 };
 
 struct Player {
@@ -49,7 +54,7 @@ void start_world(World& world, std::uint64_t seed, bool manualTime);
 
 std::string lower_case(std::string_view text);
 
-void send_line(World& world, int client, std::string text);
+void send_line(World& world, int client, std::string text, Tint tint = Tint::Plain);
 // The next number of the world's generator, below `bound` (which is above 0).
 std::uint64_t next_random(std::uint64_t& state, std::uint64_t bound);
 
