@@ -220,7 +220,7 @@ void save_settings() {
     write_signed_byte("Options", "cmd_prefix", static_cast<BYTE>(cmd_prefix[0]));
     WritePrivateProfileString("Options", "log_file", logFilePath, SETTINGS_FILE);
     write_signed_byte("Options", "echo_sends", echo_sends);
-    if (ansi != 1) {  // beyond the Parts' keys: a file without it stays as it was
+    if (ansi != 1) {  // written only when not the default: a file without it stays as it was
         write_signed_byte("Options", "ansi", ansi);
     }
     WritePrivateProfileString("AppWindow", "maximize", format_message("%d", appMaximize),
