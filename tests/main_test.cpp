@@ -4,6 +4,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -160,6 +161,56 @@ TEST(Program, AnEndSignalEndsTheProgramInOrder) {
             }
         }
     }
+}
+
+// Whether the process ends within the bound, waiting on its pidfd rather than sleeping.
+bool ends_within(pid_t child, int milliseconds, int* status) {
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+    if (pidfd < 0) {
+        return waitpid(child, status, 0) == child;
+    }
+    pollfd ready{pidfd, POLLIN, 0};
+    const bool ended = poll(&ready, 1, milliseconds) > 0;
+    close(pidfd);
+    if (!ended) {
+        kill(child, SIGKILL);
+    }
+    waitpid(child, status, 0);
+    return ended;
+}
+
+// Started by a shell script that waits for it, as scripts/run.sh does, the program never gets the
+// terminal's hang-up signal (the kernel sends it to the shell, which keeps it until the program
+// ends): it sees the terminal gone by itself and ends in order all the same.
+TEST(Program, ATerminalThatGoesAwayEndsTheProgramEvenWithoutItsSignal) {
+    int master = -1;
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = 80;
+    const pid_t child = forkpty(&master, nullptr, nullptr, &size);
+    if (child == 0) {
+        setenv("TERM", "xterm-256color", 1);
+        execl("/bin/sh", "sh", "-c", "trap 'exit 129' HUP; \"$0\"; exit 0", ZIRT_EXECUTABLE,
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(child, 0);
+    std::string output;
+    char buffer[4096];
+    pollfd ready{master, POLLIN, 0};
+    while (output.find("0.1k") == std::string::npos && poll(&ready, 1, 10000) > 0) {
+        const ssize_t got = read(master, buffer, sizeof buffer);
+        if (got <= 0) {
+            break;
+        }
+        output.append(buffer, static_cast<size_t>(got));
+    }
+    ASSERT_NE(output.find("0.1k"), std::string::npos) << output;
+    close(master);
+    int status = 0;
+    EXPECT_TRUE(ends_within(child, 10000, &status)) << "the program went on without its terminal";
+    const std::string settings = read_file(settings_folder() + "/ZIRT.INI");
+    EXPECT_NE(settings.find("\nmaximize="), std::string::npos) << settings;
 }
 
 }  // namespace
