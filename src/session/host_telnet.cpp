@@ -50,8 +50,14 @@ void follow_host_echo(Session* session) {
 
 }  // namespace
 
+// The display shows UTF-8; with `ansi` the colour decoder takes the 16 colours and maps 256 and
+// 24-bit ones to them.
 void start_telnet(Session* session) {
-    telnet_start(&session->telnet, std::getenv("TERM"), MTTS_UTF8);
+    unsigned mtts = MTTS_UTF8;
+    if (ansi) {
+        mtts |= MTTS_ANSI | MTTS_256_COLOURS | MTTS_TRUECOLOUR;
+    }
+    telnet_start(&session->telnet, std::getenv("TERM"), mtts);
     session->hostEchoes = 0;
 }
 

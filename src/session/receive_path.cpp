@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
+#include "protocol/ansi.h"
 #include "protocol/telnet.h"
 #include "script/triggers.h"
 #include "session/host_telnet.h"
@@ -96,13 +98,40 @@ int drop_nul_bytes(char* text, int count) {
     return static_cast<int>(end - text);
 }
 
+// With `ansi` set, the host's escape sequences leave the text and its colours go beside it, as the
+// chunk's runs; returns the count left. The runs are gathered here first: how many a read has is
+// known only once it is decoded.
+int decode_colours(Session* session, TextChunk* chunk, int count) {
+    static ColourRun decoded[ansi_most_runs(RECEIVE_SIZE)];
+    if (!ansi) {
+        return count;
+    }
+    int runCount = 0;
+    count = ansi_decode(&session->ansiDecoder, chunk->text, count, chunk->text, decoded,
+                        ansi_most_runs(RECEIVE_SIZE), &runCount);
+    attach_runs(chunk, decoded, runCount);  // without memory for them, the text goes uncoloured
+    return count;
+}
+
+// Text from the received chunk under way goes to the pane in the chunk's colours.
+void display_received_text(Session* session, const char* text, bool addCrLf) {
+    const TextChunk* chunk = session->drainedChunk;
+    if (chunk == nullptr || chunk->runCount == 0 || std::less<const char*>()(text, chunk->text) ||
+        std::less<const char*>()(chunk->text + chunk->length, text)) {
+        display_text(session, text, addCrLf);
+        return;
+    }
+    TextColours colours{chunk->runs, chunk->runCount, static_cast<int>(text - chunk->text)};
+    display_coloured_text(session, text, addCrLf, &colours);
+}
+
 // A CR LF host's chunk for the pane: the text between its prompt marks (a chunk has them where a
-// prompt was followed by more text in the same read), each piece as it stands in the chunk.
-// `text[length]` is a NUL byte.
+// prompt was followed by more text in the same read), each piece as it stands in the chunk, in its
+// colours. `text[length]` is a NUL byte.
 void display_received(Session* session, const char* text, int length) {
     const char* end = text + length;
     for (const char* piece = text; piece < end; piece += std::strlen(piece) + 1) {
-        display_text(session, piece, false);
+        display_received_text(session, piece, false);
     }
 }
 
@@ -122,8 +151,10 @@ void read_socket_data(Session* session, SOCKET socket) {
     if (n > 0) {
         n = telnet_enabled ? decode_telnet(session, chunk->text, n)
                            : drop_nul_bytes(chunk->text, n);
+        n = decode_colours(session, chunk, n);
         if (n == 0) {
-            discard_chunk(&session->receiveQueue, chunk);  // nothing but commands or NUL bytes
+            // nothing but telnet commands, NUL bytes or escape sequences
+            discard_chunk(&session->receiveQueue, chunk);
             return;
         }
     }
@@ -209,7 +240,7 @@ bool process_received_chunk(Session* session, TextChunk* chunk) {
 
 bool process_received_line(Session* session, char* line) {
     if (session->mode & MODE_BARE_LF_HOST) {
-        display_text(session, line, true);
+        display_received_text(session, line, true);
     }
     if (!pump_messages(session, 5)) {
         return false;
@@ -229,6 +260,10 @@ void show_chunk(Session* session, TextChunk* chunk) {
     n = make_room(pane, n, chunk->length, output_pane_capacity(session));
     select_output(pane, n, n + 1);
     SendMessage(pane, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(chunk->text));
+    if (chunk->runCount > 0) {
+        EditStyleRuns runs{n, n + chunk->length, chunk->runs, static_cast<WORD>(chunk->runCount)};
+        SendMessage(pane, EM_SETSTYLERUNS, 0, reinterpret_cast<LPARAM>(&runs));
+    }
     write_logs(session, chunk);
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/api.h"
+#include "protocol/ansi.h"
 #include "protocol/telnet.h"
 
 struct TextChunk;
@@ -115,6 +116,10 @@ struct Session {
     char* aliasArgs;
     // Set while the host echoes (it has said WILL ECHO): what is typed then is a password.
     BYTE hostEchoes;
+    // The host's colours: the decoder's state between reads, and the received chunk the receive
+    // drain is working through (the text shown from it takes its colour runs along).
+    AnsiDecoder ansiDecoder;
+    const TextChunk* drainedChunk;
 };
 
 bool create_session(HWND hwndSession);

@@ -185,6 +185,7 @@ void load_settings() {
     }
     echo_sends = read_byte("Options", "echo_sends", 1);
     telnet_enabled = read_byte("Options", "telnet", 1);
+    ansi = read_byte("Options", "ansi", 1);
     cmd_prefix[0] = static_cast<char>(read_byte("Options", "cmd_prefix", ';'));
     cmd_prefix[1] = '\0';
 
@@ -220,7 +221,12 @@ void save_settings() {
     write_signed_byte("Options", "cmd_prefix", static_cast<BYTE>(cmd_prefix[0]));
     WritePrivateProfileString("Options", "log_file", logFilePath, SETTINGS_FILE);
     write_signed_byte("Options", "echo_sends", echo_sends);
-    write_signed_byte("Options", "telnet", telnet_enabled);
+    if (ansi != 1) {  // written only when not the default: a file without it stays as it was
+        write_signed_byte("Options", "ansi", ansi);
+    }
+    if (telnet_enabled != 1) {  // the same for telnet
+        write_signed_byte("Options", "telnet", telnet_enabled);
+    }
     WritePrivateProfileString("AppWindow", "maximize", format_message("%d", appMaximize),
                               SETTINGS_FILE);
     WritePrivateProfileString("SessionWindow", "maximize", format_message("%d", sessionMaximize),

@@ -401,6 +401,32 @@ TEST(DemoHost, BareLfEndsEveryLineWithLfAlone) {
     EXPECT_EQ(alice.received().find('\r'), NPOS) << alice.received();
 }
 
+// --colour: room names, exits and events each in a colour of their own and reset at the line's
+// end, everything else as without it; without it no escape byte at all.
+TEST(DemoHost, ColourPaintsRoomNamesExitsAndEvents) {
+    HostProcess host({"--colour", "--tick", "0", "--seed", "5"});
+    HostClient alice = logged_in(host.port(), "alice");
+    EXPECT_TRUE(alice.until("\x1b[1;33mVillage Square\x1b[0m\r\nA cobbled square"))
+        << alice.received();
+    EXPECT_TRUE(alice.until("\r\n\x1b[32mExits: north, east, south, west.\x1b[0m\r\n"))
+        << alice.received();
+    bool hungry = false;
+    for (int tick = 1; tick <= 100 && !hungry; ++tick) {
+        hungry = has(one_tick(alice), "\r\n\x1b[31mYou are hungry.\x1b[0m\r\n");
+    }
+    EXPECT_TRUE(hungry) << alice.received();
+    alice.line("score");
+    EXPECT_TRUE(alice.until("\r\nHP: ")) << alice.received();
+
+    HostProcess plain({"--tick", "0", "--seed", "5"});
+    HostClient bob = logged_in(plain.port(), "bob");
+    for (int tick = 1; tick <= 20; ++tick) {
+        one_tick(bob);
+    }
+    EXPECT_NE(bob.received().find("You are hungry.\r\n"), NPOS) << bob.received();
+    EXPECT_EQ(bob.received().find('\x1b'), NPOS) << bob.received();
+}
+
 // -- With --telnet
 
 constexpr char IAC = '\xff';

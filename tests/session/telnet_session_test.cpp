@@ -136,8 +136,8 @@ TEST_F(TelnetSession, TheOpeningIsAnsweredAndNeverShown) {
     harness.host_sends(send + send + send + send + sub(CHARSET, "\x01;UTF-8;ISO-8859-1"));
     EXPECT_EQ(answered(), sub(TTYPE, std::string(1, '\0') + "ZIRT") +
                               sub(TTYPE, std::string(1, '\0') + "xterm-256color") +
-                              sub(TTYPE, std::string(1, '\0') + "MTTS 4") +
-                              sub(TTYPE, std::string(1, '\0') + "MTTS 4") +
+                              sub(TTYPE, std::string(1, '\0') + "MTTS 269") +
+                              sub(TTYPE, std::string(1, '\0') + "MTTS 269") +
                               sub(CHARSET, "\x02UTF-8"));
     harness.host_sends("By what name do you go? " + std::string{IAC, GA});
     _lclose(session->logFile);
@@ -146,15 +146,20 @@ TEST_F(TelnetSession, TheOpeningIsAnsweredAndNeverShown) {
     EXPECT_EQ(read_file("session.log"), harness.output_text());
 }
 
-TEST(TelnetTerminalType, AnUnknownTerminalIsAnsi) {
+// Without a known terminal the type is "ANSI"; without colours (ansi=0) MTTS claims UTF-8 only.
+TEST(TelnetTerminalType, AnUnknownTerminalIsAnsiAndMttsFollowsTheColours) {
     TerminalType term(nullptr);
     SessionHarness harness;
+    ansi = 0;
     ASSERT_TRUE(harness.open());
     harness.connect();
-    harness.host_sends(cmd(DO, TTYPE) + sub(TTYPE, "\x01") + sub(TTYPE, "\x01"));
+    std::string send = sub(TTYPE, "\x01");
+    harness.host_sends(cmd(DO, TTYPE) + send + send + send);
     EXPECT_EQ(harness.host_received(), cmd(WILL, TTYPE) +
                                            sub(TTYPE, std::string(1, '\0') + "ZIRT") +
-                                           sub(TTYPE, std::string(1, '\0') + "ANSI"));
+                                           sub(TTYPE, std::string(1, '\0') + "ANSI") +
+                                           sub(TTYPE, std::string(1, '\0') + "MTTS 4"));
+    ansi = 1;
 }
 
 // A host that answers every refusal with the same offer: the program refuses once, and the
@@ -278,6 +283,29 @@ TEST_F(TelnetSession, ABareLfHostShowsAPromptAsALine) {
     harness.host_sends("HP:9>");
     harness.host_sends(std::string{IAC, GA} + "Ouch.\n");
     EXPECT_EQ(harness.output_text(), "Hello\r\nHP:10>\r\nYou hit.\r\nHP:9>\r\nOuch.\r\n");
+}
+
+// Both decoders on: a coloured prompt followed by more text in the same read keeps its colour in
+// the pane, and the colours after it stay where they belong.
+TEST_F(TelnetSession, APromptMarkKeepsTheColoursInPlace) {
+    constexpr WORD RED = text_foreground(TEXT_RED);
+    constexpr WORD GREEN = text_foreground(TEXT_GREEN);
+    auto styles = [&] {
+        std::string letters;
+        HWND pane = harness.session()->hwndOutput;
+        for (int at = 0; at < GetWindowTextLength(pane); ++at) {
+            LRESULT style = SendMessage(pane, EM_GETSTYLE, 0, at);
+            letters += style == RED ? 'r' : style == GREEN ? 'g' : style == TS_DEFAULT ? '.' : '?';
+        }
+        return letters;
+    };
+    harness.host_sends("\x1b[31mHP:10>\x1b[0m" + std::string{IAC, GA} +
+                       "You \x1b[32mhit\x1b[0m.\r\n");
+    EXPECT_EQ(harness.output_text(), "HP:10>You hit.\r\n");
+    EXPECT_EQ(styles(), "rrrrrr....ggg...");
+    harness.host_sends("\x1b[32mHP:9>" + std::string{IAC, EOR} + "\x1b[0mOuch\r\n");
+    EXPECT_EQ(harness.output_text(), "HP:10>You hit.\r\nHP:9>Ouch\r\n");
+    EXPECT_EQ(styles(), "rrrrrr....ggg...ggggg......");
 }
 
 // With telnet off the host's bytes are the text, byte for byte (NUL bytes go, as always), and

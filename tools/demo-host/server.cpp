@@ -116,12 +116,35 @@ void queue_line(Server& server, int id, Client& client, const std::string& text)
     queue_bytes(server, id, client, wire_text(server, text) + server.lineEnd);
 }
 
+// With --colour, as game hosts colour their text: room names in bold yellow, exits in green,
+// events in red, each line ending with a reset.
+std::string tinted(const Server& server, const Outgoing& line) {
+    const char* colour = nullptr;
+    switch (line.tint) {
+        case Tint::Room:
+            colour = "1;33";
+            break;
+        case Tint::Exits:
+            colour = "32";
+            break;
+        case Tint::Event:
+            colour = "31";
+            break;
+        case Tint::Plain:
+            break;
+    }
+    if (!server.options.colour || colour == nullptr) {
+        return line.text;
+    }
+    return std::string("\x1b[") + colour + "m" + line.text + "\x1b[0m";
+}
+
 // Without --telnet a prompt is a line, and the input is shown as the client shows it.
 void queue_outgoing(Server& server, int id, Client& client, const Outgoing& line) {
     bool telnet = server.options.telnet;
     switch (line.kind) {
         case OutKind::Line:
-            queue_line(server, id, client, line.text);
+            queue_line(server, id, client, tinted(server, line));
             break;
         case OutKind::Prompt:
             if (telnet) {

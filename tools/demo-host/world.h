@@ -20,6 +20,9 @@ constexpr int START_BREAD = 5;
 constexpr std::uint64_t HUNGER_AFTER = 8;
 constexpr std::uint64_t HUNGER_EVERY = 3;
 
+// What a line is, for a host that colours its text (--colour): room names, exits and the events
+// that happen to a player.
+enum class Tint { Plain, Room, Exits, Event };
 // A line; a prompt (with --telnet it ends with GA or EOR instead of a line end); the input that
 // follows is not to be shown (a password) or is to be shown again.
 enum class OutKind { Line, Prompt, HideInput, ShowInput };
@@ -27,6 +30,7 @@ enum class OutKind { Line, Prompt, HideInput, ShowInput };
 struct Outgoing {
     int client;
     std::string text;
+    Tint tint = Tint::Plain;
     OutKind kind = OutKind::Line;
 };
 
@@ -54,7 +58,7 @@ void start_world(World& world, std::uint64_t seed, bool manualTime);
 
 std::string lower_case(std::string_view text);
 
-void send_line(World& world, int client, std::string text);
+void send_line(World& world, int client, std::string text, Tint tint = Tint::Plain);
 void send_prompt(World& world, int client, std::string text);
 // Around the password: with --telnet, the host says it echoes (WILL ECHO) and then that it does
 // not (WONT ECHO and the line end the client did not show); without, nothing.
