@@ -109,12 +109,6 @@ void write_position(LPCSTR section, const WindowPosition& position) {
         section, "position",
         format_message("%d,%d,%d,%d", position.left, position.top, position.width, position.height),
         SETTINGS_FILE);
-    // Written only when it is not the default, so that a file without it stays as it was.
-    if (scrollback != DEFAULT_SCROLLBACK) {
-        WritePrivateProfileString("Options", "scrollback",
-                                  format_message("%ld", static_cast<LONG>(scrollback)),
-                                  SETTINGS_FILE);
-    }
 }
 
 // Leading blanks, then decimal digits; anything after them is passed over, as for the profile's
@@ -142,12 +136,6 @@ DWORD read_scrollback() {
 void write_signed_byte(LPCSTR section, LPCSTR key, BYTE value) {
     WritePrivateProfileString(section, key, format_message("%d", static_cast<signed char>(value)),
                               SETTINGS_FILE);
-    // Written only when it is not the default, so that a file without it stays as it was.
-    if (scrollback != DEFAULT_SCROLLBACK) {
-        WritePrivateProfileString("Options", "scrollback",
-                                  format_message("%ld", static_cast<LONG>(scrollback)),
-                                  SETTINGS_FILE);
-    }
 }
 
 }  // namespace
