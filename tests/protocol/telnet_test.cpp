@@ -7,42 +7,11 @@
 #include <vector>
 
 #include "protocol/telnet.h"
+#include "support/telnet_bytes.h"
 
 namespace {
 
-constexpr char IAC = '\xff';
-constexpr char DONT = '\xfe';
-constexpr char DO = '\xfd';
-constexpr char WONT = '\xfc';
-constexpr char WILL = '\xfb';
-constexpr char SB = '\xfa';
-constexpr char GA = '\xf9';
-constexpr char SE = '\xf0';
-constexpr char EOR = '\xef';
-constexpr char NOP = '\xf1';
-constexpr char AYT = '\xf6';
-
-constexpr char ECHO = 1;
-constexpr char SGA = 3;
-constexpr char TTYPE = 24;
-constexpr char EOR_OPTION = 25;
-constexpr char NAWS = 31;
-constexpr char CHARSET = 42;
-constexpr char NEW_ENVIRON = 39;
-constexpr char MCCP2 = 86;
-constexpr char GMCP = '\xc9';
-
-std::string cmd(char verb, char option) {
-    return {IAC, verb, option};
-}
-
-std::string sub(char option, const std::string& data) {
-    return std::string{IAC, SB, option} + data + std::string{IAC, SE};
-}
-
-std::string type_is(const std::string& name) {
-    return sub(TTYPE, std::string(1, '\0') + name);
-}
+using namespace zirt::testing::telnet;
 
 const std::string TYPE_SEND = sub(TTYPE, "\x01");
 const std::string REJECTED = sub(CHARSET, "\x03");

@@ -14,37 +14,12 @@
 #include "shell/program_windows.h"
 #include "support/fresh_state.h"
 #include "support/session_harness.h"
+#include "support/telnet_bytes.h"
 
 namespace zirt::testing {
 namespace {
 
-constexpr char IAC = '\xff';
-constexpr char DONT = '\xfe';
-constexpr char DO = '\xfd';
-constexpr char WONT = '\xfc';
-constexpr char WILL = '\xfb';
-constexpr char SB = '\xfa';
-constexpr char GA = '\xf9';
-constexpr char SE = '\xf0';
-constexpr char EOR = '\xef';
-
-constexpr char ECHO = 1;
-constexpr char SGA = 3;
-constexpr char TTYPE = 24;
-constexpr char EOR_OPTION = 25;
-constexpr char NAWS = 31;
-constexpr char CHARSET = 42;
-constexpr char NEW_ENVIRON = 39;
-constexpr char MCCP2 = 86;
-constexpr char GMCP = '\xc9';
-
-std::string cmd(char verb, char option) {
-    return {IAC, verb, option};
-}
-
-std::string sub(char option, const std::string& data) {
-    return std::string{IAC, SB, option} + data + std::string{IAC, SE};
-}
+using namespace zirt::testing::telnet;
 
 std::string naws(int columns, int rows) {
     std::string size{static_cast<char>(columns >> 8), static_cast<char>(columns & 0xFF),
