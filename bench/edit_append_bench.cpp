@@ -1,7 +1,7 @@
 // The output pane's load on the EDIT document and view: lines (or chunks of host output) appended
 // at the end, the caret kept in a 78 x 16 view, and the front trimmed by whole lines whenever the
 // text passes 20,000 bytes (or the scrollback a case gives), message for message as the pane does
-// it.
+// it; with a host's colours, the runs set for what was appended.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -27,12 +27,17 @@ struct Pane {
         }
         view.resize(78, 16);
     }
-    // EM_SETSEL to the end, EM_REPLACESEL, and the caret brought into view as the control does.
-    void append(std::string_view bytes) {
+    // EM_SETSEL to the end, EM_REPLACESEL, and the caret brought into view as the control does;
+    // then EM_SETSTYLERUNS for the host's colours, when it has any.
+    void append(std::string_view bytes, const std::vector<EditStyleRun>& runs = {}) {
         const auto end = static_cast<long>(text.length());
         text.set_selection(end, end);
         text.replace_selection(bytes);
         view.scroll_to_caret();
+        if (!runs.empty()) {
+            const auto start = static_cast<std::size_t>(end);
+            text.set_styles(start, start + bytes.size(), runs.data(), runs.size());
+        }
     }
     // EM_LINEFROMCHAR, EM_LINEINDEX, EM_SETSEL, EM_REPLACESEL(""), until back under the mark (a
     // 32 KB chunk takes several rounds).
@@ -87,6 +92,41 @@ void BM_AppendLine(benchmark::State& state) {
 // 80 bytes: one full row each; 200 bytes: three wrapped rows each.
 BENCHMARK(BM_AppendLine)->Arg(80)->Arg(200);
 
+// A host's colours as the decoder hands them over: the first two lines of every three coloured,
+// a room name in green, then its exits in cyan after a plain word.
+constexpr WORD GREEN = text_foreground(TEXT_GREEN) | TS_BOLD;
+constexpr WORD CYAN = text_foreground(TEXT_CYAN);
+std::vector<EditStyleRun> line_runs(std::size_t n, WORD offset = 0) {
+    switch (n % 3) {
+        case 0:
+            return {{offset, GREEN}, {static_cast<WORD>(offset + 78), TS_DEFAULT}};
+        case 1:
+            return {{static_cast<WORD>(offset + 7), CYAN}, {static_cast<WORD>(offset + 78), 0}};
+        default:
+            return {};
+    }
+}
+
+// BM_AppendLine/80 with those colours: an EM_SETSTYLERUNS after each append.
+void BM_AppendStyledLine(benchmark::State& state) {
+    const std::vector<std::string> lines = output_lines(80);
+    std::vector<std::vector<EditStyleRun>> runs;
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        runs.push_back(line_runs(n));
+    }
+    Pane pane;
+    std::size_t next = 0;
+    for (auto _ : state) {
+        const std::size_t n = next++ % lines.size();
+        pane.append(lines[n], runs[n]);
+        pane.trim();
+    }
+    benchmark::DoNotOptimize(pane.view.first_visible());
+    state.SetItemsProcessed(state.iterations());
+    state.SetBytesProcessed(state.iterations() * 80);
+}
+BENCHMARK(BM_AppendStyledLine);
+
 std::string chunk_of_lines() {
     std::string chunk;
     const std::vector<std::string> lines = output_lines(80);
@@ -108,6 +148,28 @@ void BM_AppendChunk(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(chunk.size()));
 }
 BENCHMARK(BM_AppendChunk);
+
+// BM_AppendChunk with the colours of BM_AppendStyledLine: some 550 runs set with the append.
+void BM_AppendStyledChunk(benchmark::State& state) {
+    const std::string chunk = chunk_of_lines();
+    std::vector<EditStyleRun> runs;
+    for (std::size_t n = 0; n * 80 < chunk.size(); ++n) {
+        for (const EditStyleRun& run : line_runs(n, static_cast<WORD>(n * 80))) {
+            if (run.offset < chunk.size()) {
+                runs.push_back(run);
+            }
+        }
+    }
+    Pane pane;
+    for (auto _ : state) {
+        pane.append(chunk, runs);
+        pane.trim();
+    }
+    benchmark::DoNotOptimize(pane.view.first_visible());
+    state.counters["runs"] = static_cast<double>(runs.size());
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(chunk.size()));
+}
+BENCHMARK(BM_AppendStyledChunk);
 
 // Host output without line ends (a map drawn with bare CRs, a prompt that never ends its line)
 // until the 64768-byte block of the program's pane is full: every append lands far below the
@@ -165,7 +227,9 @@ void BM_AppendLineScrollback(benchmark::State& state) {
 BENCHMARK(BM_AppendLineScrollback)->Arg(DEFAULT_TRIM_PAST)->Arg(LARGEST_TRIM_PAST);
 
 // One trim of a 16 M pane on its own: the pause a player could notice once per 8 M received.
+// With colours: those of BM_AppendStyledLine, some 270,000 runs, of which the half kept move.
 void BM_TrimLargestScrollback(benchmark::State& state) {
+    const bool styled = state.range(0) != 0;
     const std::vector<std::string> lines = output_lines(80);
     Pane pane(LARGEST_TRIM_PAST);
     std::string fill;
@@ -176,12 +240,21 @@ void BM_TrimLargestScrollback(benchmark::State& state) {
         state.PauseTiming();
         pane.text.set_text("");
         pane.append(fill);
+        for (std::size_t n = 0; styled && n * 80 < fill.size(); ++n) {
+            const std::vector<EditStyleRun> runs = line_runs(n);
+            pane.text.set_styles(n * 80, n * 80 + 80, runs.data(), runs.size());
+        }
         state.ResumeTiming();
         pane.trim();
     }
     benchmark::DoNotOptimize(pane.view.first_visible());
+    state.counters["runs"] = static_cast<double>(pane.text.styles().runs().size());
 }
-BENCHMARK(BM_TrimLargestScrollback)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrimLargestScrollback)
+    ->ArgName("styled")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
 
 // The scroll bar's figures, asked for at every paint of the pane, at the largest scrollback.
 void BM_ScrollInfoLargestScrollback(benchmark::State& state) {

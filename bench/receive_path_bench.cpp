@@ -1,7 +1,8 @@
 // The receive path end to end: a loopback host floods a session with 80-byte lines, which go
-// through FD_READ, recv, the receive queue, the line splitting with its pumps, the display queue,
-// the output pane and both logs. No trigger is armed. CR LF hosts get one pane append per chunk;
-// bare-LF hosts one per line. The scrollback is the default unless a case says otherwise.
+// through FD_READ, recv, the telnet and colour decoders, the receive queue, the line splitting with
+// its pumps, the display queue, the output pane and both logs. No trigger is armed unless the case
+// says so. CR LF hosts get one pane append per chunk; bare-LF hosts one per line. The scrollback
+// and the decoders are the program's defaults unless a case says otherwise.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <stdlib.h>
@@ -32,14 +33,43 @@ using zirt::testing::LoopbackPeer;
 constexpr size_t STREAM_BYTES = 20u * 1000 * 1000;
 constexpr size_t LINE_BYTES = 80;
 
-std::string stream_of_lines(const char* ending) {
-    std::string line = "You hit the goblin. The goblin is bleeding. Exits: north, south, up";
-    line.resize(LINE_BYTES - std::strlen(ending), '.');
-    line += ending;
+// With `coloured`, as a game host colours its text: every third line is a room name in bold
+// green, the next one has its exits in cyan, then a plain line. Every line stays LINE_BYTES long.
+std::string stream_of_lines(const char* ending, bool coloured = false) {
+    const std::string text = "You hit the goblin. The goblin is bleeding. Exits: north, south, up";
+    auto line = [&](const std::string& before, const std::string& after) {
+        std::string made = before + text;
+        made.resize(LINE_BYTES - std::strlen(ending) - after.size(), '.');
+        return made + after + ending;
+    };
+    const std::string lines[] = {
+        coloured ? line("\x1b[1;32m", "\x1b[0m") : line("", ""),
+        coloured ? line("Exits: \x1b[36m", "\x1b[0m") : line("", ""),
+        line("", ""),
+    };
     std::string stream;
     stream.reserve(STREAM_BYTES);
-    while (stream.size() + line.size() <= STREAM_BYTES) {
-        stream += line;
+    for (size_t n = 0; stream.size() + LINE_BYTES <= STREAM_BYTES; ++n) {
+        stream += lines[n % 3];
+    }
+    return stream;
+}
+
+// As a telnet game host sends it: every 25th line a prompt ended by IAC GA (no line end, the next
+// line follows it), every 100th a 255 byte (IAC IAC). Each line is still 80 bytes on the wire.
+std::string telnet_stream_of_lines() {
+    std::string line = "You hit the goblin. The goblin is bleeding. Exits: north, south, up";
+    line.resize(LINE_BYTES - 2, '.');
+    line += "\r\n";
+    std::string prompt = "<HP:100/100 MV:80/80>";
+    prompt.resize(LINE_BYTES - 2, ' ');
+    prompt += "\xff\xf9";
+    std::string accented = line;
+    accented.replace(10, 2, "\xff\xff");
+    std::string stream;
+    stream.reserve(STREAM_BYTES);
+    for (int n = 1; stream.size() + LINE_BYTES <= STREAM_BYTES; ++n) {
+        stream += n % 25 == 0 ? prompt : n % 100 == 1 ? accented : line;
     }
     return stream;
 }
@@ -95,11 +125,10 @@ std::string write_trigger_script(const std::string& folder) {
     return path;
 }
 
-void run_stream(benchmark::State& state, const char* ending, bool triggers = false,
+void run_stream(benchmark::State& state, const std::string& stream, bool triggers = false,
                 DWORD keep = DEFAULT_SCROLLBACK) {
     Program program;
     scrollback = keep;
-    const std::string stream = stream_of_lines(ending);
     LoopbackListener listener;
     requestPortNumber = listener.port();
     std::strcpy(requestScript, triggers ? write_trigger_script(program.folder).c_str() : "");
@@ -166,29 +195,66 @@ void BM_IdleSessionMemory(benchmark::State& state) {
 BENCHMARK(BM_IdleSessionMemory)->Iterations(1);
 
 void BM_CrLfHostStream(benchmark::State& state) {
-    run_stream(state, "\r\n");
+    run_stream(state, stream_of_lines("\r\n"));
 }
 BENCHMARK(BM_CrLfHostStream)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CrLfHostStreamWith50Triggers(benchmark::State& state) {
-    run_stream(state, "\r\n", true);
+    run_stream(state, stream_of_lines("\r\n"), true);
 }
 BENCHMARK(BM_CrLfHostStreamWith50Triggers)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Colour sequences in every two lines of three, decoded (ansi=1, the default) or shown as they
+// come (ansi=0, what the stream cost before colours were decoded).
+void BM_CrLfHostColouredStreamWith50Triggers(benchmark::State& state) {
+    ansi = static_cast<BYTE>(state.range(0));
+    run_stream(state, stream_of_lines("\r\n", true), true);
+    ansi = 1;
+}
+BENCHMARK(BM_CrLfHostColouredStreamWith50Triggers)
+    ->ArgName("ansi")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 void BM_BareLfHostStream(benchmark::State& state) {
-    run_stream(state, "\n");
+    run_stream(state, stream_of_lines("\n"));
 }
 BENCHMARK(BM_BareLfHostStream)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Both decoders off: the host's bytes as they come, as before there were decoders.
+void BM_CrLfHostStreamRaw(benchmark::State& state) {
+    telnet_enabled = 0;
+    ansi = 0;
+    run_stream(state, stream_of_lines("\r\n"));
+    telnet_enabled = 1;
+    ansi = 1;
+}
+BENCHMARK(BM_CrLfHostStreamRaw)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A telnet host's stream: prompts ended by GA and 255 bytes (see telnet_stream_of_lines).
+void BM_CrLfHostTelnetStreamWithPrompts(benchmark::State& state) {
+    run_stream(state, telnet_stream_of_lines());
+}
+BENCHMARK(BM_CrLfHostTelnetStreamWithPrompts)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CrLfHostTelnetStreamWithPromptsAnd50Triggers(benchmark::State& state) {
+    run_stream(state, telnet_stream_of_lines(), true);
+}
+BENCHMARK(BM_CrLfHostTelnetStreamWithPromptsAnd50Triggers)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The largest scrollback: the pane grows to 16 M characters and is trimmed to half of it once in
 // the 20 MB stream. Against the figures above at the default of 20000: within 20 %.
 void BM_CrLfHostStreamScrollback16M(benchmark::State& state) {
-    run_stream(state, "\r\n", false, LARGEST_SCROLLBACK);
+    run_stream(state, stream_of_lines("\r\n"), false, LARGEST_SCROLLBACK);
 }
 BENCHMARK(BM_CrLfHostStreamScrollback16M)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_BareLfHostStreamScrollback16M(benchmark::State& state) {
-    run_stream(state, "\n", false, LARGEST_SCROLLBACK);
+    run_stream(state, stream_of_lines("\n"), false, LARGEST_SCROLLBACK);
 }
 BENCHMARK(BM_BareLfHostStreamScrollback16M)->Unit(benchmark::kMillisecond)->UseRealTime();
 

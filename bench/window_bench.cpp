@@ -1,9 +1,12 @@
 // The window layer on the receive path: PeekMessage on an empty queue (called five times per
 // received line) and the output pane's append with its trimming, through the EDIT control's
-// messages as the program sends them; and a find through the largest scrollback.
+// messages as the program sends them, with and without a host's colours; drawing the pane; and a
+// find through the largest scrollback.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/kernel/global_memory.h"
 #include "platform/user/controls.h"
@@ -11,6 +14,8 @@
 #include "platform/display/headless_backend.h"
 #include "platform/kernel/instances.h"
 #include "platform/user/message_queue.h"
+#include "platform/user/painting.h"
+#include "platform/user/test_seams.h"
 #include "platform/user/windows.h"
 
 namespace {
@@ -61,7 +66,9 @@ struct OutputPane {
     // the pane holds more than 20000, then the append. For 32 KB chunks one trim is not enough to
     // make room in the 64768-byte block, so `trimUntilShort` repeats it: the figure is then the
     // cost of the append itself rather than of a refusal.
-    void show(const char* text, bool trimUntilShort = false) {
+    // With runs, the host's colours follow the append as the receive path sends them.
+    void show(const char* text, bool trimUntilShort = false,
+              const std::vector<EditStyleRun>& runs = {}) {
         int n = GetWindowTextLength(pane);
         while (n > 20000) {
             LRESULT line = SendMessage(pane, EM_LINEFROMCHAR, 10000, 0);
@@ -75,8 +82,29 @@ struct OutputPane {
         }
         SendMessage(pane, EM_SETSEL, 1, MAKELPARAM(static_cast<WORD>(n), static_cast<WORD>(n + 1)));
         SendMessage(pane, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(text));
+        if (!runs.empty()) {
+            const auto length = static_cast<LONG>(std::strlen(text));
+            EditStyleRuns request{n, n + length, runs.data(), static_cast<WORD>(runs.size())};
+            SendMessage(pane, EM_SETSTYLERUNS, 0, reinterpret_cast<LPARAM>(&request));
+        }
     }
 };
+
+// A room name in green on the first line of every three, its exits in cyan on the second.
+std::vector<EditStyleRun> game_runs(int lines) {
+    std::vector<EditStyleRun> runs;
+    for (int i = 0; i < lines; ++i) {
+        const auto at = static_cast<WORD>(i * 80);
+        if (i % 3 == 0) {
+            runs.push_back({at, text_foreground(TEXT_GREEN) | TS_BOLD});
+            runs.push_back({static_cast<WORD>(at + 78), TS_DEFAULT});
+        } else if (i % 3 == 1) {
+            runs.push_back({static_cast<WORD>(at + 7), text_foreground(TEXT_CYAN)});
+            runs.push_back({static_cast<WORD>(at + 78), TS_DEFAULT});
+        }
+    }
+    return runs;
+}
 
 std::string game_line(int i) {
     std::string line =
@@ -98,21 +126,48 @@ void BM_OutputPaneAppendLine(benchmark::State& state) {
 }
 BENCHMARK(BM_OutputPaneAppendLine);
 
+// Arg 1: with the colours of game_runs.
 void BM_OutputPaneAppendChunk(benchmark::State& state) {
     OutputPane output;
     std::string chunk;
-    for (int i = 0; chunk.size() + 80 <= 32767; ++i) {
-        chunk += game_line(i);
+    int lines = 0;
+    for (; chunk.size() + 80 <= 32767; ++lines) {
+        chunk += game_line(lines);
     }
+    const std::vector<EditStyleRun> runs =
+        state.range(0) != 0 ? game_runs(lines) : std::vector<EditStyleRun>{};
     for (auto _ : state) {
-        output.show(chunk.c_str(), true);
+        output.show(chunk.c_str(), true, runs);
     }
     if (GetWindowTextLength(output.pane) < static_cast<int>(chunk.size())) {
         state.SkipWithError("the pane refused the chunk");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * chunk.size()));
 }
-BENCHMARK(BM_OutputPaneAppendChunk);
+BENCHMARK(BM_OutputPaneAppendChunk)->ArgName("styled")->Arg(0)->Arg(1);
+
+// Drawing a full pane (78 x 16 cells of text) on the screen, plain or in the colours of
+// game_runs: at most 60 times a second, never once per message.
+void BM_PaintOutputPane(benchmark::State& state) {
+    zirt::display::HeadlessBackend screen({80, 24});
+    zirt::display::set_backend(&screen);
+    {
+        OutputPane output;
+        std::string text;
+        for (int i = 0; i < 40; ++i) {
+            text += game_line(i);
+        }
+        const std::vector<EditStyleRun> runs =
+            state.range(0) != 0 ? game_runs(40) : std::vector<EditStyleRun>{};
+        output.show(text.c_str(), false, runs);
+        for (auto _ : state) {
+            InvalidateRect(output.pane, nullptr, FALSE);
+            benchmark::DoNotOptimize(&zirt::platform::draw_screen_now());
+        }
+    }
+    zirt::display::set_backend(nullptr);
+}
+BENCHMARK(BM_PaintOutputPane)->ArgName("styled")->Arg(0)->Arg(1);
 
 // Find in a pane of the largest scrollback (16 M characters), for a word that is not there: the
 // whole text is looked through, with letter case (the string's search) or without it.

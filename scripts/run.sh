@@ -18,7 +18,7 @@ if [ $# -gt 0 ]; then
 fi
 
 host_log=$(mktemp -t zirt-demo-host.XXXXXX)
-coproc HOST { exec "$root/build/normal/tools/demo-host/zirt-demo-host" 0 2>"$host_log"; }
+coproc HOST { exec "$root/build/normal/tools/demo-host/zirt-demo-host" --telnet --colour 0 2>"$host_log"; }
 host_pid=$HOST_PID
 stop_host() {
     kill "$host_pid" 2>/dev/null || true

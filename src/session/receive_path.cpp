@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
+#include "protocol/ansi.h"
+#include "protocol/telnet.h"
 #include "script/triggers.h"
+#include "session/host_telnet.h"
 #include "session/session.h"
 #include "session/text_chunk.h"
 #include "shell/program_state.h"
@@ -19,10 +23,10 @@ bool is_line_end(char c) {
 }
 
 // Once per session: a first LF at the very start or without a CR before it makes a bare-LF host.
-void decide_line_ending(Session* session, const TextChunk* chunk) {
-    for (int i = 0; i < chunk->length && chunk->text[i] != '\0'; ++i) {
-        if (chunk->text[i] == '\n') {
-            if (i == 0 || chunk->text[i - 1] != '\r') {
+void decide_line_ending(Session* session, const char* text, int length) {
+    for (int i = 0; i < length; ++i) {
+        if (text[i] == '\n') {
+            if (i == 0 || text[i - 1] != '\r') {
                 session->mode |= MODE_BARE_LF_HOST;
             }
             break;
@@ -94,6 +98,43 @@ int drop_nul_bytes(char* text, int count) {
     return static_cast<int>(end - text);
 }
 
+// With `ansi` set, the host's escape sequences leave the text and its colours go beside it, as the
+// chunk's runs; returns the count left. The runs are gathered here first: how many a read has is
+// known only once it is decoded.
+int decode_colours(Session* session, TextChunk* chunk, int count) {
+    static ColourRun decoded[ansi_most_runs(RECEIVE_SIZE)];
+    if (!ansi) {
+        return count;
+    }
+    int runCount = 0;
+    count = ansi_decode(&session->ansiDecoder, chunk->text, count, chunk->text, decoded,
+                        ansi_most_runs(RECEIVE_SIZE), &runCount);
+    attach_runs(chunk, decoded, runCount);  // without memory for them, the text goes uncoloured
+    return count;
+}
+
+// Text from the received chunk under way goes to the pane in the chunk's colours.
+void display_received_text(Session* session, const char* text, bool addCrLf) {
+    const TextChunk* chunk = session->drainedChunk;
+    if (chunk == nullptr || chunk->runCount == 0 || std::less<const char*>()(text, chunk->text) ||
+        std::less<const char*>()(chunk->text + chunk->length, text)) {
+        display_text(session, text, addCrLf);
+        return;
+    }
+    TextColours colours{chunk->runs, chunk->runCount, static_cast<int>(text - chunk->text)};
+    display_coloured_text(session, text, addCrLf, &colours);
+}
+
+// A CR LF host's chunk for the pane: the text between its prompt marks (a chunk has them where a
+// prompt was followed by more text in the same read), each piece as it stands in the chunk, in its
+// colours. `text[length]` is a NUL byte.
+void display_received(Session* session, const char* text, int length) {
+    const char* end = text + length;
+    for (const char* piece = text; piece < end; piece += std::strlen(piece) + 1) {
+        display_received_text(session, piece, false);
+    }
+}
+
 }  // namespace
 
 void read_socket_data(Session* session, SOCKET socket) {
@@ -108,9 +149,12 @@ void read_socket_data(Session* session, SOCKET socket) {
     }
     int n = recv(socket, chunk->text, RECEIVE_SIZE, 0);
     if (n > 0) {
-        n = drop_nul_bytes(chunk->text, n);
+        n = telnet_enabled ? decode_telnet(session, chunk->text, n)
+                           : drop_nul_bytes(chunk->text, n);
+        n = decode_colours(session, chunk, n);
         if (n == 0) {
-            discard_chunk(&session->receiveQueue, chunk);  // nothing but NUL bytes
+            // nothing but telnet commands, NUL bytes or escape sequences
+            discard_chunk(&session->receiveQueue, chunk);
             return;
         }
     }
@@ -144,36 +188,51 @@ void resume_reading(Session* session) {
 // A read may end between the CR and the LF of a CR LF pair. An LF that starts a chunk right after
 // one that ended with CR completes that pair: it neither makes the host a bare-LF host (which
 // would cost every later line a chunk and a pane append of its own) nor ends an empty line.
+//
+// The telnet decoder marks the end of a prompt with a NUL byte (TELNET_PROMPT_MARK). It ends a
+// line for the triggers, but never adds to the pane: a CR LF host's chunk is shown without its
+// marks, a bare-LF host shows the prompt as a line, as it shows the end of a read. A mark that
+// starts a chunk ends what the end of the previous chunk ended already: it goes.
 bool process_received_chunk(Session* session, TextChunk* chunk) {
     char* text = chunk->text;
+    int length = chunk->length;
+    if (length > 0 && text[0] == TELNET_PROMPT_MARK) {
+        ++text;
+        --length;
+    }
+    if (length == 0) {
+        return true;
+    }
     bool completesCrLf = session->lastChunkEndedWithCr && text[0] == '\n';
-    session->lastChunkEndedWithCr = chunk->length > 0 && text[chunk->length - 1] == '\r';
+    session->lastChunkEndedWithCr = length > 0 && text[length - 1] == '\r';
     if (!(session->mode & MODE_LINE_ENDING_DECIDED)) {
-        decide_line_ending(session, chunk);
+        decide_line_ending(session, text, length);
     }
     if (!(session->mode & MODE_BARE_LF_HOST)) {
         if (text[0] == '\n' && !completesCrLf) {
             session->mode |= MODE_BARE_LF_HOST;
         } else {
-            display_text(session, text, false);
+            display_received(session, text, length);
         }
     }
     int lineStart = completesCrLf ? 1 : 0;
-    for (int i = lineStart; i < chunk->length;) {
-        if (!is_line_end(text[i])) {
-            ++i;
-            continue;
+    for (int i = lineStart; i < length;) {
+        // To the next line end, prompt mark (a NUL byte) or the text's terminator.
+        i += static_cast<int>(std::strcspn(text + i, "\r\n"));
+        if (i >= length) {
+            break;
         }
+        bool promptEnd = text[i] == TELNET_PROMPT_MARK;
         text[i++] = '\0';
         if (!process_received_line(session, text + lineStart)) {
             return false;
         }
-        if (i < chunk->length && is_line_end(text[i])) {
+        if (!promptEnd && i < length && is_line_end(text[i])) {
             ++i;
         }
         lineStart = i;
     }
-    if (lineStart < chunk->length && text[lineStart] != '\0') {
+    if (lineStart < length && text[lineStart] != '\0') {
         return process_received_line(session, text + lineStart);
     }
     return true;
@@ -181,7 +240,7 @@ bool process_received_chunk(Session* session, TextChunk* chunk) {
 
 bool process_received_line(Session* session, char* line) {
     if (session->mode & MODE_BARE_LF_HOST) {
-        display_text(session, line, true);
+        display_received_text(session, line, true);
     }
     if (!pump_messages(session, 5)) {
         return false;
@@ -201,6 +260,10 @@ void show_chunk(Session* session, TextChunk* chunk) {
     n = make_room(pane, n, chunk->length, output_pane_capacity(session));
     select_output(pane, n, n + 1);
     SendMessage(pane, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(chunk->text));
+    if (chunk->runCount > 0) {
+        EditStyleRuns runs{n, n + chunk->length, chunk->runs, static_cast<WORD>(chunk->runCount)};
+        SendMessage(pane, EM_SETSTYLERUNS, 0, reinterpret_cast<LPARAM>(&runs));
+    }
     write_logs(session, chunk);
 }
 

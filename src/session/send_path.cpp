@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "session/host_telnet.h"
 #include "session/session.h"
 #include "session/text_chunk.h"
 #include "shell/program_state.h"
@@ -85,9 +86,7 @@ void clear_output(Session* session) {
 // `ends`: the text ends what is sent in one piece (a line, not a block of a file).
 void send_text(Session* session, const char* text, bool ends) {
     size_t count = std::strlen(text);
-    if (session->socket != -1) {
-        send(static_cast<SOCKET>(session->socket), text, static_cast<int>(count), 0);
-    }
+    send_to_host(session, text, count);
     if (session->recordFile != 0) {
         write_record(session, text, count, ends);
     }
@@ -95,10 +94,12 @@ void send_text(Session* session, const char* text, bool ends) {
 
 // The echo line is made in the scratch buffer and copied into display chunks at once. The mask
 // covers the text part only (the line, command or notice; the file name of a send notice), never
-// the character name, the markers, the prefix, "send" or the line ends.
+// the character name, the markers, the prefix, "send" or the line ends. While the host echoes (a
+// password, most likely) a sent line's text is all asterisks.
 void echo(Session* session, const char* text, const char* how) {
     bool file = how != nullptr && !echo_only(how);
-    std::string part = masked(file ? how : text, session);
+    std::string part = how == nullptr && session->hostEchoes ? std::string(std::strlen(text), '*')
+                                                             : masked(file ? how : text, session);
     const char* name = session->characterName;
     const char* format = how == nullptr             ? "%s>> %s\r\n"
                          : how == ECHO_ONLY_COMMAND ? "%s*> %s\r\n"

@@ -15,7 +15,8 @@ inline const char* const ECHO_ONLY_NOTICE = reinterpret_cast<const char*>(~std::
 // how a file name: sends text exactly, echoed as "<name>*> <prefix>send <file>" between empty
 // lines. Echoes are shown (and logged) only with echo_sends on; the session's password is shown
 // as asterisks in their text part, and written as asterisks to the record file where it stands
-// as a whole word.
+// as a whole word. While telnet is on the host gets every 255 byte doubled; the record file gets
+// the text as it is. While the host echoes, a sent line's echo is all asterisks.
 void send_line(Session* session, const char* text, const char* how);
 
 // After the last block of a file: the record file gets what the password masking held back of

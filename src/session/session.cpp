@@ -4,6 +4,7 @@
 
 #include "connection/connecting.h"
 #include "script/script_file.h"
+#include "session/host_telnet.h"
 #include "session/receive_path.h"
 #include "session/text_chunk.h"
 #include "shell/command_history.h"
@@ -151,6 +152,7 @@ bool create_session(HWND hwndSession) {
     if (session->lineBuffer == nullptr) {
         return insufficient_memory();
     }
+    start_telnet(session);
     return connect_session(session);
 }
 

@@ -9,6 +9,8 @@
 #pragma once
 
 #include "platform/api.h"
+#include "protocol/ansi.h"
+#include "protocol/telnet.h"
 
 struct TextChunk;
 struct VariableEntry;
@@ -89,7 +91,7 @@ struct Session {
     // chunk ended with CR (so that an LF starting the next one completes a CR LF). Then the record
     // file's password masking (send_path.cpp): the end of a sent block that may be the start of
     // the password, held back until the next block, and whether the last byte written was inside
-    // a word.
+    // a word. Then the telnet decoder's state for the host's stream.
     HGLOBAL armedIndexHandle;
     ArmedIndex* armedIndex;
     short holds;
@@ -100,6 +102,7 @@ struct Session {
     char recordHeld[RECORD_HELD_SIZE];
     short recordHeldLength;
     BYTE recordInWord;
+    TelnetState telnet;
     // The lines submitted from the input pane (command_history.h), from the first one on.
     HGLOBAL historyHandle;
     CommandHistory* history;
@@ -111,8 +114,12 @@ struct Session {
     HGLOBAL aliasLineHandle;
     char* aliasLine;
     char* aliasArgs;
-    // Set while the host has turned its echo off: what is typed then is a password.
+    // Set while the host echoes (it has said WILL ECHO): what is typed then is a password.
     BYTE hostEchoes;
+    // The host's colours: the decoder's state between reads, and the received chunk the receive
+    // drain is working through (the text shown from it takes its colour runs along).
+    AnsiDecoder ansiDecoder;
+    const TextChunk* drainedChunk;
 };
 
 bool create_session(HWND hwndSession);

@@ -10,19 +10,60 @@
 
 namespace {
 
-DWORD chunk_bytes(int capacity) {
-    return static_cast<DWORD>(offsetof(TextChunk, text) + static_cast<size_t>(capacity) + 1);
+// Where a chunk's runs start in its block: after the text's terminator, aligned for them.
+size_t runs_offset(int capacity) {
+    size_t end = offsetof(TextChunk, text) + static_cast<size_t>(capacity) + 1;
+    return (end + alignof(ColourRun) - 1) / alignof(ColourRun) * alignof(ColourRun);
 }
 
-// Queues `length` bytes of `text`, then `tail` (CR LF or nothing), in one new display chunk; false
-// when none could be had even after giving the input pane the focus (which releases held text).
-bool queue_display_piece(Session* session, const char* text, int length, const char* tail) {
+DWORD chunk_bytes(int capacity, int runCapacity) {
+    if (runCapacity == 0) {
+        return static_cast<DWORD>(offsetof(TextChunk, text) + static_cast<size_t>(capacity) + 1);
+    }
+    return static_cast<DWORD>(runs_offset(capacity) +
+                              static_cast<size_t>(runCapacity) * sizeof(ColourRun));
+}
+
+// The runs of `colours` that style [from, from + length) of their text, renumbered from `from`:
+// the one in force at `from` (unless it is the default style) and those that start inside. Only
+// counted when `out` is null.
+int slice_runs(const TextColours* colours, int from, int length, ColourRun* out) {
+    if (colours == nullptr) {
+        return 0;
+    }
+    const ColourRun* runs = colours->runs;
+    const ColourRun* end = runs + colours->count;
+    const ColourRun* next = std::upper_bound(
+        runs, end, from, [](int offset, const ColourRun& run) { return offset < run.offset; });
+    int count = 0;
+    if (next != runs && next[-1].style != TS_DEFAULT) {
+        if (out != nullptr) {
+            out[count] = {0, next[-1].style};
+        }
+        ++count;
+    }
+    for (; next != end && next->offset < from + length; ++next, ++count) {
+        if (out != nullptr) {
+            out[count] = {static_cast<WORD>(next->offset - from), next->style};
+        }
+    }
+    return count;
+}
+
+// Queues `length` bytes of `text` (at `from` in the numbering of `colours`), then `tail` (CR LF or
+// nothing), in one new display chunk; false when none could be had even after giving the input
+// pane the focus (which releases held text).
+bool queue_display_piece(Session* session, const char* text, int length, const char* tail,
+                         const TextColours* colours, int from) {
     int tailLength = static_cast<int>(std::strlen(tail));
+    int runCount = slice_runs(colours, from, length, nullptr);
     TextChunk* chunk = nullptr;
-    session->displayQueue = append_chunk(session->displayQueue, &chunk, length + tailLength);
+    session->displayQueue =
+        append_chunk(session->displayQueue, &chunk, length + tailLength, runCount);
     if (chunk == nullptr && (session->status != 0 || session->mode != 0)) {
         SetFocus(session->hwndInput);
-        session->displayQueue = append_chunk(session->displayQueue, &chunk, length + tailLength);
+        session->displayQueue =
+            append_chunk(session->displayQueue, &chunk, length + tailLength, runCount);
     }
     if (chunk == nullptr) {
         return false;
@@ -30,14 +71,15 @@ bool queue_display_piece(Session* session, const char* text, int length, const c
     std::memcpy(chunk->text, text, static_cast<size_t>(length));
     std::memcpy(chunk->text + length, tail, static_cast<size_t>(tailLength) + 1);
     chunk->length = static_cast<short>(length + tailLength);
+    chunk->runCount = static_cast<short>(slice_runs(colours, from, length, chunk->runs));
     return true;
 }
 
 }  // namespace
 
-TextChunk* append_chunk(TextChunk* head, TextChunk** chunk, int capacity) {
+TextChunk* append_chunk(TextChunk* head, TextChunk** chunk, int capacity, int runCapacity) {
     *chunk = nullptr;
-    if (capacity < 1 || capacity >= CHUNK_TEXT_SIZE) {
+    if (capacity < 1 || capacity >= CHUNK_TEXT_SIZE || runCapacity < 0 || runCapacity > capacity) {
         return head;
     }
     TextChunk* last = head;
@@ -49,7 +91,7 @@ TextChunk* append_chunk(TextChunk* head, TextChunk** chunk, int capacity) {
     if (count >= MAX_QUEUED_CHUNKS) {
         return head;
     }
-    HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, chunk_bytes(capacity));
+    HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, chunk_bytes(capacity, runCapacity));
     auto* fresh = static_cast<TextChunk*>(GlobalLock(handle));
     if (fresh == nullptr) {
         GlobalFree(handle);
@@ -57,6 +99,10 @@ TextChunk* append_chunk(TextChunk* head, TextChunk** chunk, int capacity) {
     }
     fresh->memoryHandle = handle;
     fresh->capacity = static_cast<short>(capacity);
+    if (runCapacity > 0) {
+        fresh->runs =
+            reinterpret_cast<ColourRun*>(reinterpret_cast<char*>(fresh) + runs_offset(capacity));
+    }
     *chunk = fresh;
     if (last == nullptr) {
         return fresh;
@@ -85,7 +131,28 @@ void discard_chunk(TextChunk** head, TextChunk* chunk) {
     }
 }
 
+bool attach_runs(TextChunk* chunk, const ColourRun* runs, int count) {
+    if (count <= 0 || count > chunk->capacity || chunk->runCount > 0) {
+        return count == 0;
+    }
+    HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(count) * sizeof(ColourRun));
+    auto* copy = static_cast<ColourRun*>(GlobalLock(handle));
+    if (copy == nullptr) {
+        GlobalFree(handle);
+        return false;
+    }
+    std::memcpy(copy, runs, static_cast<size_t>(count) * sizeof(ColourRun));
+    chunk->runsHandle = handle;
+    chunk->runs = copy;
+    chunk->runCount = static_cast<short>(count);
+    return true;
+}
+
 void free_chunk(TextChunk* chunk) {
+    if (chunk->runsHandle != 0) {
+        GlobalUnlock(chunk->runsHandle);
+        GlobalFree(chunk->runsHandle);
+    }
     HGLOBAL handle = chunk->memoryHandle;
     GlobalUnlock(handle);
     GlobalFree(handle);
@@ -106,7 +173,9 @@ void drain_receive_queue(Session* session) {
     session->mode |= MODE_RECEIVE_DRAIN;
     hold_session(session);
     while (TextChunk* chunk = take_chunk(&session->receiveQueue)) {
+        session->drainedChunk = chunk;
         bool goOn = process_received_chunk(session, chunk);
+        session->drainedChunk = nullptr;
         free_chunk(chunk);
         if (!goOn) {
             break;
@@ -123,7 +192,13 @@ void drain_receive_queue(Session* session) {
 // piece cannot get a chunk, the rest of the text is dropped; the pieces queued before it are
 // shown all the same.
 void display_text(Session* session, const char* text, bool addCrLf) {
+    display_coloured_text(session, text, addCrLf, nullptr);
+}
+
+void display_coloured_text(Session* session, const char* text, bool addCrLf,
+                           const TextColours* colours) {
     const char* tail = addCrLf ? "\r\n" : "";
+    int from = colours != nullptr ? colours->base : 0;
     size_t rest = std::strlen(text) + std::strlen(tail);
     if (rest == 0) {
         return;
@@ -133,10 +208,12 @@ void display_text(Session* session, const char* text, bool addCrLf) {
         size_t textLeft = rest - std::strlen(tail);
         bool last = rest <= MOST;
         size_t piece = last ? textLeft : std::min(textLeft, MOST);
-        if (!queue_display_piece(session, text, static_cast<int>(piece), last ? tail : "")) {
+        if (!queue_display_piece(session, text, static_cast<int>(piece), last ? tail : "", colours,
+                                 from)) {
             break;
         }
         text += piece;
+        from += static_cast<int>(piece);
         rest -= piece + (last ? std::strlen(tail) : 0);
     }
     drain_display_queue(session);

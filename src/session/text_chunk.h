@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/api.h"
+#include "protocol/ansi.h"
 
 struct Session;
 
@@ -14,18 +15,38 @@ inline constexpr int CHUNK_TEXT_SIZE = 32768;  // at most 32767 characters and t
 // One moveable, zero-filled global block, locked from allocation to release. The block is sized to
 // the text it is made for (`capacity` characters and the terminator), so that a short echo line
 // does not cost a whole 32 KB block; `text` is its last field for that reason.
+//
+// The text's colours go beside it: `runCount` runs (protocol/ansi.h) whose offsets count from
+// the start of `text`; none when all of it has the default colour. A display chunk keeps them in
+// its own block, after the text; a received chunk in a block of their own (`runsHandle`), since
+// how many there are is known only once the read is decoded.
 struct TextChunk {
     short length;  // characters in text, 0 while unfilled
     HGLOBAL memoryHandle;
     TextChunk* next;  // the next (younger) chunk
     short capacity;   // characters text can hold, without the terminator
-    char text[1];     // capacity + 1 bytes
+    short runCount;
+    ColourRun* runs;
+    HGLOBAL runsHandle;  // 0 when the runs live in the chunk's block, or there are none
+    char text[1];        // capacity + 1 bytes
 };
 
-// Links a new chunk for `capacity` characters (1 to 32767) behind the last one and reports it;
-// reports null, linking nothing, when the queue holds MAX_QUEUED_CHUNKS or memory cannot be had.
-// Returns the queue head for the caller to store back.
-TextChunk* append_chunk(TextChunk* head, TextChunk** chunk, int capacity);
+// The colours of a text that goes to the output pane: runs numbered from `base` (the text's first
+// byte is at offset `base` of the runs), as a received chunk's runs are for a line inside it.
+struct TextColours {
+    const ColourRun* runs;
+    int count;
+    int base;
+};
+
+// Links a new chunk for `capacity` characters (1 to 32767) and room for `runCapacity` colour runs
+// (at most one a character) behind the last one and reports it; reports null, linking nothing, when
+// the queue holds MAX_QUEUED_CHUNKS or memory cannot be had. Returns the queue head for the caller
+// to store back.
+TextChunk* append_chunk(TextChunk* head, TextChunk** chunk, int capacity, int runCapacity = 0);
+// Gives a received chunk a copy of its `count` runs; false, the chunk left without colours, when
+// no memory can be had.
+bool attach_runs(TextChunk* chunk, const ColourRun* runs, int count);
 // Unlinks and returns the oldest chunk; null when the queue is empty or its oldest chunk is empty.
 TextChunk* take_chunk(TextChunk** head);
 // Unlinks a chunk that was just appended and turned out not to be needed, and frees it.
@@ -39,4 +60,8 @@ void drain_receive_queue(Session* session);
 // pane may show now. A text longer than a chunk is spread over as many chunks as it needs; an empty
 // text is not queued.
 void display_text(Session* session, const char* text, bool addCrLf);
+// As display_text, the text shown in its colours (null: the default colour); the CR LF added has
+// the colour the text ends in.
+void display_coloured_text(Session* session, const char* text, bool addCrLf,
+                           const TextColours* colours);
 void drain_display_queue(Session* session);

@@ -14,7 +14,9 @@ struct WindowPosition {
 
 // Settings (the settings file).
 extern BYTE echo_sends;
-extern char cmd_prefix[2];  // the command prefix as a one-character string
+extern BYTE telnet_enabled;  // the host's stream goes through the telnet decoder
+extern BYTE ansi;            // the host's colour sequences are decoded (else shown as they come)
+extern char cmd_prefix[2];   // the command prefix as a one-character string
 extern WindowPosition appPosition;
 extern BYTE appMaximize;
 extern WindowPosition sessionPosition;

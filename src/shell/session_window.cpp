@@ -5,6 +5,7 @@
 #include "shell/session_window.h"
 
 #include "connection/connecting.h"
+#include "session/host_telnet.h"
 #include "session/receive_path.h"
 #include "session/session.h"
 #include "shell/find_dialog.h"
@@ -45,6 +46,7 @@ void on_size(HWND hwnd, WPARAM kind, LPARAM lParam) {
     if (Session* session = session_from_window(hwnd)) {
         lay_out_panes(session, static_cast<short>(LOWORD(lParam)),
                       static_cast<short>(HIWORD(lParam)));
+        telnet_window_changed(session);
     }
     sessionMaximize = kind == SIZE_MAXIMIZED ? 1 : 0;
     if (kind == SIZE_RESTORED) {

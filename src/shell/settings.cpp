@@ -109,12 +109,6 @@ void write_position(LPCSTR section, const WindowPosition& position) {
         section, "position",
         format_message("%d,%d,%d,%d", position.left, position.top, position.width, position.height),
         SETTINGS_FILE);
-    // Written only when it is not the default, so that a file without it stays as it was.
-    if (scrollback != DEFAULT_SCROLLBACK) {
-        WritePrivateProfileString("Options", "scrollback",
-                                  format_message("%ld", static_cast<LONG>(scrollback)),
-                                  SETTINGS_FILE);
-    }
 }
 
 // Leading blanks, then decimal digits; anything after them is passed over, as for the profile's
@@ -142,12 +136,6 @@ DWORD read_scrollback() {
 void write_signed_byte(LPCSTR section, LPCSTR key, BYTE value) {
     WritePrivateProfileString(section, key, format_message("%d", static_cast<signed char>(value)),
                               SETTINGS_FILE);
-    // Written only when it is not the default, so that a file without it stays as it was.
-    if (scrollback != DEFAULT_SCROLLBACK) {
-        WritePrivateProfileString("Options", "scrollback",
-                                  format_message("%ld", static_cast<LONG>(scrollback)),
-                                  SETTINGS_FILE);
-    }
 }
 
 }  // namespace
@@ -184,6 +172,8 @@ void load_settings() {
         std::strcpy(logFilePath, "zirt.log");
     }
     echo_sends = read_byte("Options", "echo_sends", 1);
+    telnet_enabled = read_byte("Options", "telnet", 1);
+    ansi = read_byte("Options", "ansi", 1);
     cmd_prefix[0] = static_cast<char>(read_byte("Options", "cmd_prefix", ';'));
     cmd_prefix[1] = '\0';
 
@@ -219,6 +209,12 @@ void save_settings() {
     write_signed_byte("Options", "cmd_prefix", static_cast<BYTE>(cmd_prefix[0]));
     WritePrivateProfileString("Options", "log_file", logFilePath, SETTINGS_FILE);
     write_signed_byte("Options", "echo_sends", echo_sends);
+    if (ansi != 1) {  // written only when not the default: a file without it stays as it was
+        write_signed_byte("Options", "ansi", ansi);
+    }
+    if (telnet_enabled != 1) {  // the same for telnet
+        write_signed_byte("Options", "telnet", telnet_enabled);
+    }
     WritePrivateProfileString("AppWindow", "maximize", format_message("%d", appMaximize),
                               SETTINGS_FILE);
     WritePrivateProfileString("SessionWindow", "maximize", format_message("%d", sessionMaximize),

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "demo_host/host_process.h"
+#include "support/telnet_bytes.h"
 
 namespace zirt::testing {
 namespace {
@@ -55,6 +56,7 @@ TEST(DemoHost, GreetsAsksNameAndPasswordEachOnItsOwnLineAndWelcomes) {
     alice.line("score");
     EXPECT_TRUE(alice.until("\r\nHP: 100/100\r\n")) << alice.received();
     EXPECT_TRUE(ends_lines_with_cr_lf(alice.received())) << alice.received();
+    EXPECT_EQ(alice.received().find('\xff'), NPOS) << "no telnet without --telnet";
 }
 
 TEST(DemoHost, RemembersThePasswordOfANameAndRefusesAWrongOne) {
@@ -398,6 +400,102 @@ TEST(DemoHost, BareLfEndsEveryLineWithLfAlone) {
     alice.line("score");
     EXPECT_TRUE(alice.until("\nHP: 100/100\n")) << alice.received();
     EXPECT_EQ(alice.received().find('\r'), NPOS) << alice.received();
+}
+
+// --colour: room names, exits and events each in a colour of their own and reset at the line's
+// end, everything else as without it; without it no escape byte at all.
+TEST(DemoHost, ColourPaintsRoomNamesExitsAndEvents) {
+    HostProcess host({"--colour", "--tick", "0", "--seed", "5"});
+    HostClient alice = logged_in(host.port(), "alice");
+    EXPECT_TRUE(alice.until("\x1b[1;33mVillage Square\x1b[0m\r\nA cobbled square"))
+        << alice.received();
+    EXPECT_TRUE(alice.until("\r\n\x1b[32mExits: north, east, south, west.\x1b[0m\r\n"))
+        << alice.received();
+    bool hungry = false;
+    for (int tick = 1; tick <= 100 && !hungry; ++tick) {
+        hungry = has(one_tick(alice), "\r\n\x1b[31mYou are hungry.\x1b[0m\r\n");
+    }
+    EXPECT_TRUE(hungry) << alice.received();
+    alice.line("score");
+    EXPECT_TRUE(alice.until("\r\nHP: ")) << alice.received();
+
+    HostProcess plain({"--tick", "0", "--seed", "5"});
+    HostClient bob = logged_in(plain.port(), "bob");
+    for (int tick = 1; tick <= 20; ++tick) {
+        one_tick(bob);
+    }
+    EXPECT_NE(bob.received().find("You are hungry.\r\n"), NPOS) << bob.received();
+    EXPECT_EQ(bob.received().find('\x1b'), NPOS) << bob.received();
+}
+
+// -- With --telnet
+
+using namespace zirt::testing::telnet;
+
+const std::string TYPE_SEND = sub(TTYPE, "\x01");
+
+// A client that agrees to everything the host offers and asks, as ZIRT answers: the offers and
+// requests come first, then the terminal types are asked for until one repeats, and UTF-8.
+TEST(DemoHost, TelnetNegotiatesAsRealHostsDoAndLearnsTheClient) {
+    HostProcess host({"--telnet"});
+    HostClient client(host.port());
+    std::string opening =
+        cmd(WILL, EOR_OPTION) + cmd(WILL, SGA) + cmd(DO, TTYPE) + cmd(DO, NAWS) + cmd(DO, CHARSET);
+    EXPECT_EQ(client.until(opening), opening) << client.received();
+    // Before the client's answers are in, the first prompt ends with GA.
+    EXPECT_TRUE(client.until("What is your name? " + std::string{IAC, GA})) << client.received();
+    client.send(cmd(DO, EOR_OPTION) + cmd(DO, SGA) + cmd(WILL, TTYPE) + cmd(WILL, NAWS) +
+                sub(NAWS, std::string("\0\x50\0\x18", 4)) + cmd(WILL, CHARSET));
+    EXPECT_TRUE(client.until(TYPE_SEND)) << client.received();
+    EXPECT_TRUE(client.until(sub(CHARSET, "\x01;UTF-8;ISO-8859-1"))) << client.received();
+    client.send(type_is("ZIRT"));
+    EXPECT_TRUE(client.until(TYPE_SEND));
+    client.send(type_is("xterm-256color"));
+    EXPECT_TRUE(client.until(TYPE_SEND));
+    client.send(type_is("MTTS 4"));
+    EXPECT_TRUE(client.until(TYPE_SEND));
+    client.send(type_is("MTTS 4") + sub(CHARSET, "\x02UTF-8"));
+    client.line("alice");
+    // The password is asked with the host's echo on, and the prompt ends with EOR now.
+    std::optional<std::string> asked =
+        client.until(cmd(WILL, ECHO) + "Password: " + std::string{IAC, EOR});
+    ASSERT_TRUE(asked) << client.received();
+    EXPECT_EQ(asked->find(TYPE_SEND), NPOS) << "the list had ended";
+    client.send(cmd(DO, ECHO));
+    client.line("secret");
+    EXPECT_TRUE(client.until(cmd(WONT, ECHO) + "\r\nWelcome, Alice.\r\n")) << client.received();
+    client.send(cmd(DONT, ECHO));
+    client.line("score");
+    EXPECT_TRUE(client.until("HP: 100/100\r\n")) << client.received();
+    std::string log = host.log();
+    EXPECT_NE(log.find("terminal types ZIRT, xterm-256color, MTTS 4\n"), NPOS) << log;
+    EXPECT_NE(log.find("window 80x24"), NPOS) << log;
+    EXPECT_NE(log.find("character set UTF-8"), NPOS) << log;
+}
+
+// What the host does not speak it refuses once, however often it is asked; a client that refuses
+// EOR gets GA; 255 bytes are doubled both ways.
+TEST(DemoHost, TelnetRefusesOnceEndsPromptsWithGaAndDoublesIac) {
+    HostProcess host({"--telnet"});
+    HostClient client(host.port());
+    client.until("What is your name? ");
+    std::string asks;
+    for (int i = 0; i < 5; ++i) {
+        asks += cmd(WILL, GMCP) + cmd(DO, NEW_ENVIRON);
+    }
+    client.send(cmd(DONT, EOR_OPTION) + asks + cmd(WONT, TTYPE) + cmd(WONT, NAWS) +
+                cmd(WONT, CHARSET));
+    client.line("alice");
+    std::optional<std::string> asked =
+        client.until(cmd(WILL, ECHO) + "Password: " + std::string{IAC, GA});
+    ASSERT_TRUE(asked) << client.received();
+    EXPECT_EQ(count(client.received(), cmd(DONT, GMCP)), 1u) << client.received();
+    EXPECT_EQ(count(client.received(), cmd(WONT, NEW_ENVIRON)), 1u) << client.received();
+    EXPECT_EQ(client.received().find(TYPE_SEND), NPOS);
+    client.line("pw");
+    ASSERT_TRUE(client.until("Welcome, Alice.\r\n")) << client.received();
+    client.send(std::string("say caf") + IAC + IAC + "!\r\n");
+    EXPECT_TRUE(client.until("You say: caf\xff\xff!\r\n")) << client.received();
 }
 
 TEST(DemoHost, FloodSendsExactlyTheSizeAskedThenEndOfStreamThenPlaysOn) {

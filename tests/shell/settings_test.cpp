@@ -239,21 +239,28 @@ TEST_F(Settings, OptionsKeepTheirLowByteAndDefaultWhenEmpty) {
         int echo;
         int prefix;
         std::string logFile;
+        int ansi = 1;
+        int telnet = 1;
     } cases[] = {
         {"", 1, ';', "zirt.log"},
-        {"echo_sends=\ncmd_prefix=\nlog_file=\n", 1, ';', "zirt.log"},
-        {"echo_sends=0\ncmd_prefix=47\nlog_file=game.log\n", 0, '/', "game.log"},
-        {"echo_sends=258\ncmd_prefix=200\n", 2, 200, "zirt.log"},
+        {"echo_sends=\ncmd_prefix=\nlog_file=\nansi=\ntelnet=\n", 1, ';', "zirt.log"},
+        {"echo_sends=0\ncmd_prefix=47\nlog_file=game.log\nansi=0\ntelnet=0\n", 0, '/', "game.log",
+         0, 0},
+        {"echo_sends=258\ncmd_prefix=200\nansi=256\ntelnet=257\n", 2, 200, "zirt.log", 0, 1},
         {"echo_sends=-1\ncmd_prefix=-56\n", 255, 200, "zirt.log"},
-        {"echo_sends=abc\n", 0, ';', "zirt.log"},
+        {"echo_sends=abc\nansi=abc\ntelnet=abc\n", 0, ';', "zirt.log", 0, 0},
         {"log_file=" + longName + "\n", 1, ';', longName.substr(0, 127)},
     };
     for (const Case& c : cases) {
+        ansi = 7;
+        telnet_enabled = 7;
         load(c.body);
+        EXPECT_EQ(ansi, c.ansi) << c.body;
         EXPECT_EQ(echo_sends, c.echo) << c.body;
         EXPECT_EQ(static_cast<unsigned char>(cmd_prefix[0]), c.prefix) << c.body;
         EXPECT_EQ(cmd_prefix[1], '\0');
         EXPECT_EQ(std::string(logFilePath), c.logFile) << c.body;
+        EXPECT_EQ(telnet_enabled, c.telnet) << c.body;
     }
 }
 
@@ -347,12 +354,21 @@ TEST_F(Settings, SaveWritesEveryValueInOrderWithSignedBytes) {
     sendFontSpec.lfHeight = -14;
     sendFontSpec.lfWeight = 550;
     save_settings();
-    EXPECT_EQ(settings_file(),
-              "[AppWindow]\nposition=-4,2,300,200\nmaximize=1\n\n"
-              "[SessionWindow]\nposition=10,10,300,200\nmaximize=0\n\n"
-              "[PromptWindow]\nplacement=10,-3\n\n"
-              "[Options]\ncmd_prefix=-56\nlog_file=game.log\necho_sends=0\n\n"
-              "[Fonts]\nsend=courier new,-14,0,5\n");
+    const std::string options = "[Options]\ncmd_prefix=-56\nlog_file=game.log\necho_sends=0\n";
+    const std::string before =
+        "[AppWindow]\nposition=-4,2,300,200\nmaximize=1\n\n"
+        "[SessionWindow]\nposition=10,10,300,200\nmaximize=0\n\n"
+        "[PromptWindow]\nplacement=10,-3\n\n";
+    const std::string after = "\n[Fonts]\nsend=courier new,-14,0,5\n";
+    EXPECT_EQ(settings_file(), before + options + after);
+    // The colour setting is written once it is not the default.
+    ansi = 0;
+    save_settings();
+    EXPECT_EQ(settings_file(), before + options + "ansi=0\n" + after);
+    // So is the telnet setting.
+    telnet_enabled = 0;
+    save_settings();
+    EXPECT_EQ(settings_file(), before + options + "ansi=0\ntelnet=0\n" + after);
 }
 
 // What save_settings writes, load_settings reads back as it was (the weight in hundreds).

@@ -10,6 +10,8 @@ namespace zirt::testing {
 
 void reset_program_values() {
     echo_sends = 1;
+    telnet_enabled = 1;
+    ansi = 1;
     cmd_prefix[0] = ';';
     cmd_prefix[1] = '\0';
     appPosition = {};

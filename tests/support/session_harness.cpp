@@ -51,6 +51,8 @@ SessionHarness::SessionHarness(const char* character, const char* password) {
     std::strcpy(requestPassword, password);
     hInstance = zirt::platform::program_instance();
     echo_sends = 1;
+    telnet_enabled = 1;
+    ansi = 1;
     cmd_prefix[0] = ';';
     sendFont = 0;
     globalLogFile = 0;

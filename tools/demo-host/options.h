@@ -9,6 +9,8 @@ namespace demo_host {
 struct Options {
     unsigned short port = 0;  // 0: any free port
     bool bareLf = false;
+    bool telnet = false;
+    bool colour = false;
     std::uint64_t floodBytes = 0;
     std::uint64_t seed = 0;
     bool seedGiven = false;

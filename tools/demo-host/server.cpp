@@ -20,6 +20,7 @@
 #include "flood.h"
 #include "session.h"
 #include "sockets.h"
+#include "telnet.h"
 #include "world.h"
 
 namespace demo_host {
@@ -55,6 +56,7 @@ struct Client {
     std::size_t outSent = 0;
     Flood flood;
     bool flooding = false;
+    Telnet telnet;  // with --telnet
 };
 
 struct Server {
@@ -87,12 +89,13 @@ bool would_block(int error) {
     return error == EAGAIN;
 }
 
-void queue_line(Server& server, int id, Client& client, const std::string& text) {
+// Bytes as they go on the wire.
+void queue_bytes(Server& server, int id, Client& client, const std::string& bytes) {
     if (client.link == Link::Dead || client.link == Link::Draining) {
         return;
     }
     std::size_t waiting = client.out.size() - client.outSent;
-    if (waiting + text.size() + server.lineEnd.size() > OUTPUT_BOUND) {
+    if (waiting + bytes.size() > OUTPUT_BOUND) {
         log_line(server, label(id, client) + " dropped: not reading, " + std::to_string(waiting) +
                              " bytes waiting");
         client.link = Link::Dead;
@@ -102,15 +105,73 @@ void queue_line(Server& server, int id, Client& client, const std::string& text)
         client.out.erase(0, client.outSent);
         client.outSent = 0;
     }
-    client.out += text;
-    client.out += server.lineEnd;
+    client.out += bytes;
+}
+
+std::string wire_text(const Server& server, const std::string& text) {
+    return server.options.telnet ? telnet_escape(text) : text;
+}
+
+void queue_line(Server& server, int id, Client& client, const std::string& text) {
+    queue_bytes(server, id, client, wire_text(server, text) + server.lineEnd);
+}
+
+// With --colour, as game hosts colour their text: room names in bold yellow, exits in green,
+// events in red, each line ending with a reset.
+std::string tinted(const Server& server, const Outgoing& line) {
+    const char* colour = nullptr;
+    switch (line.tint) {
+        case Tint::Room:
+            colour = "1;33";
+            break;
+        case Tint::Exits:
+            colour = "32";
+            break;
+        case Tint::Event:
+            colour = "31";
+            break;
+        case Tint::Plain:
+            break;
+    }
+    if (!server.options.colour || colour == nullptr) {
+        return line.text;
+    }
+    return std::string("\x1b[") + colour + "m" + line.text + "\x1b[0m";
+}
+
+// Without --telnet a prompt is a line, and the input is shown as the client shows it.
+void queue_outgoing(Server& server, int id, Client& client, const Outgoing& line) {
+    bool telnet = server.options.telnet;
+    switch (line.kind) {
+        case OutKind::Line:
+            queue_line(server, id, client, tinted(server, line));
+            break;
+        case OutKind::Prompt:
+            if (telnet) {
+                queue_bytes(server, id, client,
+                            wire_text(server, line.text) + " " + telnet_prompt_end(client.telnet));
+            } else {
+                queue_line(server, id, client, line.text);
+            }
+            break;
+        case OutKind::HideInput:
+            if (telnet) {
+                queue_bytes(server, id, client, telnet_hide_input());
+            }
+            break;
+        case OutKind::ShowInput:
+            if (telnet) {
+                queue_bytes(server, id, client, telnet_show_input() + server.lineEnd);
+            }
+            break;
+    }
 }
 
 void deliver(Server& server) {
     for (const Outgoing& line : server.world.outbox) {
         auto found = server.clients.find(line.client);
         if (found != server.clients.end()) {
-            queue_line(server, found->first, found->second, line.text);
+            queue_outgoing(server, found->first, found->second, line);
         }
     }
     server.world.outbox.clear();
@@ -239,9 +300,20 @@ void read_from(Server& server, int id, Client& client) {
     if (client.link != Link::Open) {
         return;  // what a leaving client still sends is dropped
     }
+    std::string_view bytes(buffer, static_cast<std::size_t>(got));
+    std::string text;
+    if (server.options.telnet) {
+        std::string reply;
+        std::vector<std::string> notes;
+        text = telnet_input(client.telnet, bytes, reply, notes);
+        queue_bytes(server, id, client, reply);
+        for (const std::string& note : notes) {
+            log_line(server, label(id, client) + ": " + note);
+        }
+        bytes = text;
+    }
     std::vector<InputLine> lines;
-    read_lines(client.session.reader, std::string_view(buffer, static_cast<std::size_t>(got)),
-               lines);
+    read_lines(client.session.reader, bytes, lines);
     for (InputLine& line : lines) {
         client.session.pending.push_back(std::move(line));
     }
@@ -281,6 +353,9 @@ void accept_clients(Server& server) {
         client.peer = peer_text(from);
         client.session.client = id;
         log_line(server, label(id, client) + " connected");
+        if (server.options.telnet) {
+            client.out += telnet_opening();
+        }
         greet(client.session, server.world);
         deliver(server);
     }

@@ -69,7 +69,7 @@ std::string proper_name(std::string_view name) {
 Next ask_name(Session& session, World& world) {
     session.stage = Stage::Name;
     session.name.clear();
-    send_line(world, session.client, "What is your name?");
+    send_prompt(world, session.client, "What is your name?");
     return Next::Read;
 }
 
@@ -95,13 +95,15 @@ Next take_name(Session& session, World& world, std::string_view text) {
         }
         send_line(world, session.client, "A new character. Choose a password.");
     }
-    send_line(world, session.client, "Password:");
+    hide_input(world, session.client);
+    send_prompt(world, session.client, "Password:");
     session.stage = Stage::Password;
     return Next::Read;
 }
 
 // The first password given for a name is its password for the rest of the host's run.
 Next take_password(Session& session, World& world, const std::string& password, bool flood) {
+    show_input(world, session.client);
     std::string key = lower_case(session.name);
     if (world.passwords.count(key) == 0 && world.passwords.size() >= MOST_CHARACTERS) {
         return refuse_new(session, world);  // the last places went while this one typed

@@ -73,10 +73,11 @@ Player* player_of(World& world, int client) {
     return nullptr;
 }
 
-void tell_room(World& world, int room, const std::string& text, int exceptClient) {
+void tell_room(World& world, int room, const std::string& text, int exceptClient,
+               Tint tint = Tint::Plain) {
     for (const Player& other : world.players) {
         if (other.room == room && other.client != exceptClient) {
-            send_line(world, other.client, text);
+            send_line(world, other.client, text, tint);
         }
     }
 }
@@ -87,7 +88,7 @@ bool is_hungry(const World& world, const Player& player) {
 
 void look(World& world, Player& player, std::string_view) {
     const Room& room = ROOMS[static_cast<size_t>(player.room)];
-    send_line(world, player.client, room.name);
+    send_line(world, player.client, room.name, Tint::Room);
     send_line(world, player.client, room.description);
     std::string exits;
     for (size_t d = 0; d < room.exits.size(); ++d) {
@@ -95,14 +96,14 @@ void look(World& world, Player& player, std::string_view) {
             exits += (exits.empty() ? "Exits: " : ", ") + std::string(DIRECTION_NAMES[d]);
         }
     }
-    send_line(world, player.client, exits + ".");
+    send_line(world, player.client, exits + ".", Tint::Exits);
     for (const Player& other : world.players) {
         if (other.room == player.room && other.client != player.client) {
             send_line(world, player.client, other.name + " is here.");
         }
     }
     if (world.ratRoom == player.room) {
-        send_line(world, player.client, "A giant rat is here.");
+        send_line(world, player.client, "A giant rat is here.", Tint::Event);
     }
 }
 
@@ -271,13 +272,14 @@ const Command* find_command(std::string_view word) {
 void hunger(World& world, const Player& player) {
     std::uint64_t since = world.tick - player.fedAt;
     if (since >= HUNGER_AFTER && (since - HUNGER_AFTER) % HUNGER_EVERY == 0) {
-        send_line(world, player.client, "You are hungry.");
+        send_line(world, player.client, "You are hungry.", Tint::Event);
     }
 }
 
 void revive(World& world, Player& player) {
-    send_line(world, player.client, "You collapse.");
-    tell_room(world, player.room, player.name + " collapses and is carried away.", player.client);
+    send_line(world, player.client, "You collapse.", Tint::Event);
+    tell_room(world, player.room, player.name + " collapses and is carried away.", player.client,
+              Tint::Event);
     player.hp = MAX_HP;
     send_line(world, player.client, "You wake up in the Village Square, restored.");
     arrive(world, player, FIRST_ROOM, player.name + " is carried in, dazed.");
@@ -287,8 +289,10 @@ void bite(World& world, Player& victim) {
     victim.hp -= 3 + static_cast<int>(next_random(world.random, 7));
     send_line(world, victim.client,
               "The giant rat bites you. HP: " + std::to_string(std::max(victim.hp, 0)) + "/" +
-                  std::to_string(MAX_HP));
-    tell_room(world, victim.room, "The giant rat bites " + victim.name + ".", victim.client);
+                  std::to_string(MAX_HP),
+              Tint::Event);
+    tell_room(world, victim.room, "The giant rat bites " + victim.name + ".", victim.client,
+              Tint::Event);
     if (victim.hp <= 0) {
         revive(world, victim);
     }
@@ -304,12 +308,13 @@ void rat_wanders(World& world) {
     }
     size_t way = ways[next_random(world.random, ways.size())];
     tell_room(world, world.ratRoom,
-              std::string("The giant rat scurries off to the ") + DIRECTION_NAMES[way] + ".", -1);
+              std::string("The giant rat scurries off to the ") + DIRECTION_NAMES[way] + ".", -1,
+              Tint::Event);
     world.ratRoom = room.exits[way];
     tell_room(
         world, world.ratRoom,
-        std::string("A giant rat scurries in from the ") + DIRECTION_NAMES[(way + 2) % 4] + ".",
-        -1);
+        std::string("A giant rat scurries in from the ") + DIRECTION_NAMES[(way + 2) % 4] + ".", -1,
+        Tint::Event);
 }
 
 void rat_acts(World& world) {
@@ -347,8 +352,20 @@ std::string lower_case(std::string_view text) {
     return result;
 }
 
-void send_line(World& world, int client, std::string text) {
-    world.outbox.push_back({client, std::move(text)});
+void send_line(World& world, int client, std::string text, Tint tint) {
+    world.outbox.push_back({client, std::move(text), tint});
+}
+
+void send_prompt(World& world, int client, std::string text) {
+    world.outbox.push_back({client, std::move(text), Tint::Plain, OutKind::Prompt});
+}
+
+void hide_input(World& world, int client) {
+    world.outbox.push_back({client, {}, Tint::Plain, OutKind::HideInput});
+}
+
+void show_input(World& world, int client) {
+    world.outbox.push_back({client, {}, Tint::Plain, OutKind::ShowInput});
 }
 
 // splitmix64: small, and the same on every platform (the standard distributions are not).

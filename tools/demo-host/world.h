@@ -20,9 +20,18 @@ constexpr int START_BREAD = 5;
 constexpr std::uint64_t HUNGER_AFTER = 8;
 constexpr std::uint64_t HUNGER_EVERY = 3;
 
+// What a line is, for a host that colours its text (--colour): room names, exits and the events
+// that happen to a player.
+enum class Tint { Plain, Room, Exits, Event };
+// A line; a prompt (with --telnet it ends with GA or EOR instead of a line end); the input that
+// follows is not to be shown (a password) or is to be shown again.
+enum class OutKind { Line, Prompt, HideInput, ShowInput };
+
 struct Outgoing {
     int client;
     std::string text;
+    Tint tint = Tint::Plain;
+    OutKind kind = OutKind::Line;
 };
 
 struct Player {
@@ -49,7 +58,12 @@ void start_world(World& world, std::uint64_t seed, bool manualTime);
 
 std::string lower_case(std::string_view text);
 
-void send_line(World& world, int client, std::string text);
+void send_line(World& world, int client, std::string text, Tint tint = Tint::Plain);
+void send_prompt(World& world, int client, std::string text);
+// Around the password: with --telnet, the host says it echoes (WILL ECHO) and then that it does
+// not (WONT ECHO and the line end the client did not show); without, nothing.
+void hide_input(World& world, int client);
+void show_input(World& world, int client);
 // The next number of the world's generator, below `bound` (which is above 0).
 std::uint64_t next_random(std::uint64_t& state, std::uint64_t bound);
 

@@ -46,6 +46,7 @@ inline constexpr UINT EM_REPLACESEL = WM_USER + 18;
 inline constexpr UINT EM_GETLINE = WM_USER + 20;
 inline constexpr UINT EM_LIMITTEXT = WM_USER + 21;
 inline constexpr UINT EM_LINEFROMCHAR = WM_USER + 25;
+inline constexpr UINT EM_SETPASSWORDCHAR = WM_USER + 28;
 inline constexpr UINT EM_GETFIRSTVISIBLELINE = WM_USER + 30;
 inline constexpr UINT EM_SETREADONLY = WM_USER + 31;
 
@@ -85,6 +86,55 @@ struct EditFindText {
 inline constexpr WPARAM EDIT_FIND_DOWN = 0x0001;
 inline constexpr WPARAM EDIT_FIND_MATCHCASE = 0x0004;
 inline constexpr UINT EM_EXFINDTEXT = WM_USER + 0x206;
+
+// Styled text, an extension of our own (the output pane shows the colours a host sends): the
+// control keeps a style for each run of its text. Removed text takes its runs with it, inserted
+// text has the control's own style, and the text around an edit keeps its styles; WM_SETTEXT
+// leaves the whole text in the control's own style. A selection shows as it always does, and what
+// is copied is the text alone.
+//
+// A style is a WORD: the foreground in bits 0-4 and the background in bits 5-9, each 0 for the
+// control's own colour or 1 + one of the screen's 16 colours (TEXT_BLACK .. TEXT_BRIGHT_WHITE, a
+// terminal's order of them), and the attributes TS_BOLD, TS_UNDERLINE and TS_REVERSE. 0 is the
+// control's own style.
+inline constexpr WORD TEXT_BLACK = 0;
+inline constexpr WORD TEXT_RED = 1;
+inline constexpr WORD TEXT_GREEN = 2;
+inline constexpr WORD TEXT_YELLOW = 3;
+inline constexpr WORD TEXT_BLUE = 4;
+inline constexpr WORD TEXT_MAGENTA = 5;
+inline constexpr WORD TEXT_CYAN = 6;
+inline constexpr WORD TEXT_WHITE = 7;
+inline constexpr WORD TEXT_GRAY = 8;  // bright black
+inline constexpr WORD TEXT_BRIGHT_WHITE = 15;
+inline constexpr WORD TS_DEFAULT = 0;
+inline constexpr WORD TS_FOREGROUND = 0x001F;
+inline constexpr WORD TS_BACKGROUND = 0x03E0;
+inline constexpr WORD TS_BOLD = 0x0400;
+inline constexpr WORD TS_UNDERLINE = 0x0800;
+inline constexpr WORD TS_REVERSE = 0x1000;
+constexpr WORD text_foreground(WORD colour) {
+    return static_cast<WORD>(colour + 1);
+}
+constexpr WORD text_background(WORD colour) {
+    return static_cast<WORD>((colour + 1) << 5);
+}
+
+// From `offset` bytes after the start of the range on, up to the next run, the text has `style`.
+struct EditStyleRun {
+    WORD offset;
+    WORD style;
+};
+struct EditStyleRuns {
+    LONG start;                // the range, cut to the text
+    LONG end;                  //
+    const EditStyleRun* runs;  // by rising offset; the range before the first has style 0
+    WORD count;
+};
+// lParam: const EditStyleRuns*; the range takes the styles of the runs. Returns 0.
+inline constexpr UINT EM_SETSTYLERUNS = WM_USER + 0x210;
+// lParam: a position; returns the style of the byte there (0 past the end).
+inline constexpr UINT EM_GETSTYLE = WM_USER + 0x211;
 
 // EDIT notifications (high word of WM_COMMAND's lParam).
 inline constexpr WORD EN_SETFOCUS = 0x0100;

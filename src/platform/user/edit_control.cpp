@@ -255,6 +255,18 @@ long signed_word(WORD value) {
     return value == 0xFFFF ? -1 : static_cast<long>(value);
 }
 
+// Any character masks the text (shown as '*' whatever it is) and makes the control ES_PASSWORD,
+// which also keeps its text from the clipboard; 0 shows the text again.
+void set_password_char(HWND hwnd, EditControl& edit, WPARAM character) {
+    DWORD style = style_of(hwnd);
+    style = character != 0 ? (style | ES_PASSWORD) : (style & ~ES_PASSWORD);
+    SetWindowLong(hwnd, GWL_STYLE, static_cast<LONG_PTR>(style));
+    edit.layout.set_password(character != 0);
+    fit_view(hwnd, edit);
+    edit.layout.scroll_to_caret();
+    invalidate_window(hwnd);
+}
+
 // EM_SETSEL packs start and end in lParam's words; wParam 1 leaves the view where it is.
 LRESULT set_selection(HWND hwnd, EditControl& edit, WPARAM noScroll, LPARAM lParam) {
     edit.text.set_selection(signed_word(LOWORD(lParam)), signed_word(HIWORD(lParam)));
@@ -458,6 +470,19 @@ LRESULT line_message(EditControl& edit, UINT message, WPARAM wParam, LPARAM lPar
     }
 }
 
+// EM_SETSTYLERUNS: a request without runs, or with a range outside the text, styles nothing.
+LRESULT set_style_runs(HWND hwnd, EditControl& edit, LPARAM lParam) {
+    const auto* request = reinterpret_cast<const EditStyleRuns*>(lParam);
+    if (request == nullptr || (request->runs == nullptr && request->count > 0)) {
+        return 0;
+    }
+    const auto start = static_cast<std::size_t>(std::max<LONG>(request->start, 0));
+    const auto end = static_cast<std::size_t>(std::max<LONG>(request->end, 0));
+    edit.text.set_styles(start, end, request->runs, request->count);
+    invalidate_window(hwnd);
+    return 0;
+}
+
 // In a dialog, a multi-line field takes every key but Escape, Tab and (without ES_WANTRETURN)
 // Enter, which stay the dialog manager's; lParam is the key message it asks about, or null.
 LRESULT dialog_code(HWND hwnd, const EditControl& edit, LPARAM lParam) {
@@ -512,6 +537,12 @@ LRESULT edit_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case EM_EXGETTEXTRANGE:
         case EM_EXFINDTEXT:
             return extended_message(hwnd, *edit, message, wParam, lParam);
+        case EM_SETSTYLERUNS:
+            return set_style_runs(hwnd, *edit, lParam);
+        case EM_GETSTYLE:
+            return lParam >= 0 && static_cast<std::size_t>(lParam) < edit->text.length()
+                       ? edit->text.styles().style_at(static_cast<std::size_t>(lParam))
+                       : 0;
         case EM_LIMITTEXT:
             edit->text.set_limit(wParam);
             return 0;
@@ -521,6 +552,9 @@ LRESULT edit_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case EM_SETREADONLY:
             edit->text.set_read_only(wParam != 0);
             return TRUE;
+        case EM_SETPASSWORDCHAR:
+            set_password_char(hwnd, *edit, wParam);
+            return 0;
         case EM_LINESCROLL:
             fit_view(hwnd, *edit);
             edit->layout.scroll_rows(static_cast<std::int16_t>(LOWORD(lParam)));
@@ -578,6 +612,51 @@ LRESULT edit_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
+static_assert(static_cast<WORD>(display::Color::Red) == TEXT_RED &&
+              static_cast<WORD>(display::Color::Gray) == TEXT_GRAY &&
+              static_cast<WORD>(display::Color::BrightWhite) == TEXT_BRIGHT_WHITE);
+
+// A style word on the control's own style; a colour number past the 16 is the control's own.
+display::Style shown_style(std::uint16_t style, const display::Style& plain) {
+    display::Style shown = plain;
+    const unsigned foreground = style & TS_FOREGROUND;
+    const unsigned background = (style & TS_BACKGROUND) >> 5;
+    if (foreground > 0 && foreground <= 16) {
+        shown.foreground = static_cast<display::Color>(foreground - 1);
+    }
+    if (background > 0 && background <= 16) {
+        shown.background = static_cast<display::Color>(background - 1);
+    }
+    if (style & TS_BOLD) {
+        shown.attributes |= display::ATTR_BOLD;
+    }
+    if (style & TS_UNDERLINE) {
+        shown.attributes |= display::ATTR_UNDERLINE;
+    }
+    if (style & TS_REVERSE) {
+        shown.attributes |= display::ATTR_REVERSE;
+    }
+    return shown;
+}
+
+// The glyphs of one row in the styles of their runs; selected ones as a selection always shows.
+void paint_row(display::Canvas& canvas, int row, const PaintRow& painted, const StyleRuns& styles) {
+    const display::Style& plain = looks::TEXT;
+    const std::vector<StyleRuns::Run>& runs = styles.runs();
+    std::size_t next = styles.index_at(painted.start);
+    next = next < runs.size() ? next + 1 : 0;
+    display::Style style = shown_style(styles.style_at(painted.start), plain);
+    for (const PaintGlyph& glyph : painted.glyphs) {
+        if (next < runs.size() && runs[next].start <= glyph.offset) {
+            while (next < runs.size() && runs[next].start <= glyph.offset) {
+                ++next;
+            }
+            style = shown_style(runs[next - 1].style, plain);
+        }
+        canvas.put(glyph.column, row, glyph.glyph, glyph.selected ? looks::SELECTED : style);
+    }
+}
+
 void paint_edit(HWND hwnd, display::Canvas& canvas) {
     EditControl* edit = control_of(hwnd);
     if (edit == nullptr) {
@@ -588,10 +667,7 @@ void paint_edit(HWND hwnd, display::Canvas& canvas) {
     DWORD style = style_of(hwnd);
     EditPaint paint = edit->layout.paint(focused || (style & ES_NOHIDESEL));
     for (std::size_t row = 0; row < paint.rows.size(); ++row) {
-        for (const PaintGlyph& glyph : paint.rows[row].glyphs) {
-            canvas.put(glyph.column, static_cast<int>(row), glyph.glyph,
-                       glyph.selected ? looks::SELECTED : looks::TEXT);
-        }
+        paint_row(canvas, static_cast<int>(row), paint.rows[row], edit->text.styles());
     }
     if (focused && paint.caretShown) {
         report_caret(hwnd, canvas, paint.caretColumn, paint.caretRow);

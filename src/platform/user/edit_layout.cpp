@@ -614,10 +614,10 @@ void EditLayout::paint_row(const Row& row, std::size_t selStart, std::size_t sel
             const bool selected = at >= selStart && at < selEnd;
             if (left >= 0 && right <= columns_) {
                 out.glyphs.push_back(
-                    {left, extent.cells, glyph_at(bytes, at, password_), selected});
+                    {left, extent.cells, glyph_at(bytes, at, password_), selected, at});
             } else {
                 const int from = std::max(left, 0);
-                out.glyphs.push_back({from, std::min(right, columns_) - from, U' ', selected});
+                out.glyphs.push_back({from, std::min(right, columns_) - from, U' ', selected, at});
             }
         }
         column += extent.cells;

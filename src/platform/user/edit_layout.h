@@ -49,6 +49,7 @@ struct PaintGlyph {
     int cells = 1;
     char32_t glyph = U' ';
     bool selected = false;
+    std::size_t offset = 0;  // of its first byte
 };
 
 struct PaintRow {

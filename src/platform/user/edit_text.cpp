@@ -1,6 +1,7 @@
 #include "platform/user/edit_text.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/display/glyphs.h"
@@ -55,6 +56,8 @@ std::size_t cut_point(std::string_view bytes, std::size_t limit) {
 }
 
 }  // namespace
+
+static_assert(EditText::LARGEST_LIMIT <= UINT32_MAX, "style runs keep 32-bit positions");
 
 EditText::EditText(bool multiline) : multiline_(multiline) {}
 
@@ -141,6 +144,7 @@ bool EditText::set_text(std::string_view bytes) {
     const std::size_t old = text_.size();
     text_.assign(bytes.substr(0, kept));
     update_lines(0, old, kept);
+    styles_.clear();
     anchor_ = caret_ = 0;
     modified_ = false;
     if (observer_ != nullptr) {
@@ -186,8 +190,10 @@ EditStatus EditText::replace(std::size_t offset, std::size_t removed, std::strin
     if (newLength > limit_ && newLength > text_.size()) {
         return EditStatus::Full;
     }
+    const std::size_t oldLength = text_.size();
     text_.replace(offset, removed, bytes);
     update_lines(offset, removed, bytes.size());
+    styles_.edit(offset, removed, bytes.size(), oldLength);
     anchor_ = caret_ = offset + bytes.size();
     modified_ = true;
     if (observer_ != nullptr) {

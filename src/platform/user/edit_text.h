@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/user/edit_runs.h"
+
 namespace zirt::platform::user {
 
 // What an edit did, so that the window procedure can notify its parent.
@@ -120,6 +122,13 @@ class EditText {
     std::size_t next_word(std::size_t offset) const;
     std::size_t previous_word(std::size_t offset) const;
 
+    // The styles of the text (EM_SETSTYLERUNS), which follow every edit; set_text drops them.
+    const StyleRuns& styles() const { return styles_; }
+    void set_styles(std::size_t start, std::size_t end, const EditStyleRun* runs,
+                    std::size_t count) {
+        styles_.assign(start, end, runs, count, text_.size());
+    }
+
     // One observer at a time (the view); null detaches. It must detach before it dies.
     void set_observer(TextObserver* observer) { observer_ = observer; }
     TextObserver* observer() const { return observer_; }
@@ -136,6 +145,7 @@ class EditText {
     // Offsets of each line's first byte: 0, then each offset just after a CR LF, ascending.
     std::vector<std::size_t> lineStarts_{0};
     std::vector<std::size_t> newStarts_;  // scratch of update_lines, kept for its capacity
+    StyleRuns styles_;
     std::size_t anchor_ = 0;
     std::size_t caret_ = 0;
     std::size_t limit_ = DEFAULT_LIMIT;

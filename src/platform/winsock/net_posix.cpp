@@ -5,6 +5,7 @@
 #include <linux/sockios.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -28,9 +29,16 @@ sockaddr_in ipv4_address(Endpoint to) {
 
 }  // namespace
 
+// Lines typed by a person go out at once: without TCP_NODELAY a line sent right after another
+// waits for the host's acknowledgement of the first (tens of milliseconds on a delayed ACK).
 int open_stream() {
     int descriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    return descriptor >= 0 ? descriptor : -errno;
+    if (descriptor < 0) {
+        return -errno;
+    }
+    const int on = 1;
+    ::setsockopt(descriptor, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    return descriptor;
 }
 
 void close_descriptor(int descriptor) {

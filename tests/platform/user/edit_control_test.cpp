@@ -277,6 +277,27 @@ TEST_F(EditControl, ShownOnScreenWithPasswordStarsAndWrappedWords) {
     EXPECT_EQ(user.screen_row(4), "            └──────────┘                ");
 }
 
+// EM_SETPASSWORDCHAR masks a control's text at run time, keeps it from the clipboard meanwhile,
+// and shows it again with 0; the text itself never changes.
+TEST_F(EditControl, APasswordCharacterMasksTheTextUntilItIsTakenAway) {
+    HWND pane = make(PANE_STYLE, 0, 0, 20, 3, "open sesame");
+    SendMessage(pane, EM_SETPASSWORDCHAR, '*', 0);
+    EXPECT_EQ(user.screen_row(1), "│***********       │" + std::string(20, ' '));
+    EXPECT_TRUE(GetWindowLong(pane, GWL_STYLE) & ES_PASSWORD);
+    HWND other = make(WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 0, 4, 20, 1, "before");
+    SendMessage(other, EM_SETSEL, 0, MAKELPARAM(0, 6));
+    SendMessage(other, WM_COPY, 0, 0);
+    SendMessage(pane, EM_SETSEL, 0, MAKELPARAM(0, 4));
+    SendMessage(pane, WM_COPY, 0, 0);
+    SetWindowText(other, "");
+    SendMessage(other, WM_PASTE, 0, 0);
+    EXPECT_EQ(text_of(other), "before");
+    SendMessage(pane, EM_SETPASSWORDCHAR, 0, 0);
+    EXPECT_EQ(user.screen_row(1), "│open sesame       │" + std::string(20, ' '));
+    EXPECT_FALSE(GetWindowLong(pane, GWL_STYLE) & ES_PASSWORD);
+    EXPECT_EQ(text_of(pane), "open sesame");
+}
+
 TEST_F(EditControl, AppendedTextKeepsTheLastLinesInView) {
     HWND pane = make(PANE_STYLE, 0, 0, 20, 5);
     for (int i = 1; i <= 10; ++i) {
@@ -338,6 +359,73 @@ TEST_F(EditControl, WheelScrollsAndDoubleClickSelectsAWord) {
     user.click_cell(6, 6);  // within the double-click time of the test clock
     EXPECT_EQ(GetFocus(), words);
     EXPECT_EQ(SendMessage(words, EM_GETSEL, 0, 0), MAKELONG(4, 10));
+}
+
+// The output pane's colours: runs set for appended text, shown in the cells, following the text
+// when the top goes, and never in what is copied.
+TEST_F(EditControl, StyleRunsShowInTheCellsAndFollowTheText) {
+    using zirt::display::Color;
+    using zirt::display::Style;
+    HWND pane = make(PANE_STYLE, 0, 0, 30, 6);
+    append(pane, "first line\r\nYou are hungry\r\n");
+    const WORD red = text_foreground(TEXT_RED) | TS_BOLD;
+    const WORD onBlue = text_background(TEXT_BLUE) | text_foreground(TEXT_WHITE) | TS_UNDERLINE;
+    const EditStyleRun runs[] = {{4, onBlue}, {8, red}, {14, TS_DEFAULT}};
+    const EditStyleRuns request{12, 12 + 16, runs, 3};
+    SendMessage(pane, EM_SETSTYLERUNS, 0, reinterpret_cast<LPARAM>(&request));
+    append(pane, "ok");
+    EXPECT_EQ(SendMessage(pane, EM_GETSTYLE, 0, 15), 0);       // "You "
+    EXPECT_EQ(SendMessage(pane, EM_GETSTYLE, 0, 16), onBlue);  // "are "
+    EXPECT_EQ(SendMessage(pane, EM_GETSTYLE, 0, 20), red);     // "hungry"
+    EXPECT_EQ(SendMessage(pane, EM_GETSTYLE, 0, 26), 0);       // its line end
+    EXPECT_EQ(SendMessage(pane, EM_GETSTYLE, 0, 28), 0);       // "ok", appended after
+    EXPECT_EQ(SendMessage(pane, EM_GETSTYLE, 0, -1), 0);
+    EXPECT_EQ(SendMessage(pane, EM_GETSTYLE, 0, 1000), 0);
+
+    const zirt::display::CellGrid& grid = zirt::platform::draw_screen_now();
+    ASSERT_EQ(user.screen_row(2).substr(0, 18), "│You are hungry ");
+    const Style plain{};
+    const Style blue{Color::White, Color::Blue, zirt::display::ATTR_UNDERLINE};
+    const Style bold{Color::Red, Color::Default, zirt::display::ATTR_BOLD};
+    EXPECT_EQ(grid.at(1, 1).style, plain);  // "first line"
+    EXPECT_EQ(grid.at(4, 2).style, plain);  // "You "
+    EXPECT_EQ(grid.at(5, 2).style, blue);
+    EXPECT_EQ(grid.at(8, 2).style, blue);
+    for (int column = 9; column < 15; ++column) {
+        EXPECT_EQ(grid.at(column, 2).style, bold) << column;
+    }
+    EXPECT_EQ(grid.at(15, 2).style, plain);  // past the text: the pane's own
+    EXPECT_EQ(grid.at(1, 3).style, plain);   // "ok"
+
+    // A selection shows as ever over coloured text, and a copy is the text alone.
+    SendMessage(pane, EM_SETSEL, 0, MAKELPARAM(16, 22));
+    SetFocus(pane);
+    const zirt::display::CellGrid& selected = zirt::platform::draw_screen_now();
+    Style reverse{};
+    reverse.attributes = zirt::display::ATTR_REVERSE;
+    EXPECT_EQ(selected.at(5, 2).style, reverse);
+    EXPECT_EQ(selected.at(10, 2).style, reverse);
+    EXPECT_EQ(selected.at(11, 2).style, bold);
+    SendMessage(pane, WM_COPY, 0, 0);
+    EXPECT_EQ(user.backend().clipboard_text().value_or(""), "are hu");
+
+    // The top line goes as the receive path trims: the runs move with the text.
+    SendMessage(pane, EM_SETSEL, 1, MAKELPARAM(0, 12));
+    SendMessage(pane, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(""));
+    EXPECT_EQ(text_of(pane), "You are hungry\r\nok");
+    EXPECT_EQ(SendMessage(pane, EM_GETSTYLE, 0, 3), 0);
+    EXPECT_EQ(SendMessage(pane, EM_GETSTYLE, 0, 4), onBlue);
+    EXPECT_EQ(SendMessage(pane, EM_GETSTYLE, 0, 8), red);
+    EXPECT_EQ(SendMessage(pane, EM_GETSTYLE, 0, 14), 0);
+    EXPECT_EQ(user.screen_row(1).substr(0, 18), "│You are hungry ");
+    EXPECT_EQ(zirt::platform::draw_screen_now().at(9, 1).style, bold);
+    // Requests that name no runs style nothing.
+    SendMessage(pane, EM_SETSTYLERUNS, 0, 0);
+    const EditStyleRuns noRuns{0, 5, nullptr, 2};
+    SendMessage(pane, EM_SETSTYLERUNS, 0, reinterpret_cast<LPARAM>(&noRuns));
+    EXPECT_EQ(SendMessage(pane, EM_GETSTYLE, 0, 4), onBlue);
+    SetWindowText(pane, "new text");
+    EXPECT_EQ(SendMessage(pane, EM_GETSTYLE, 0, 4), 0);
 }
 
 }  // namespace
