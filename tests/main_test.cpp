@@ -92,21 +92,32 @@ struct TerminalRun {
     std::string output;  // up to the end, or up to the hang-up
 };
 
+// Starts the program, or with `shellCommand` a shell running that command with the program as
+// its $0, in an 80 x 24 pseudo-terminal of its own; the child's pid, the terminal in *master.
+pid_t start_in_terminal(int* master, const char* program, const char* shellCommand) {
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = 80;
+    const pid_t child = forkpty(master, nullptr, nullptr, &size);
+    if (child == 0) {
+        setenv("TERM", "xterm-256color", 1);
+        if (shellCommand != nullptr) {
+            execl(program, "sh", "-c", shellCommand, ZIRT_EXECUTABLE, static_cast<char*>(nullptr));
+        } else {
+            execl(program, program, static_cast<char*>(nullptr));
+        }
+        _exit(127);
+    }
+    return child;
+}
+
 // Runs the program in a pseudo-terminal of its own until it has drawn `mark`, then ends its
 // terminal's session: with `number` sent to it, or, for SIGHUP, by closing the terminal as a
 // closed window or ssh connection does (the kernel then sends SIGHUP).
 TerminalRun run_in_terminal_until(const std::string& mark, int number) {
     TerminalRun run;
     int master = -1;
-    winsize size{};
-    size.ws_row = 24;
-    size.ws_col = 80;
-    const pid_t child = forkpty(&master, nullptr, nullptr, &size);
-    if (child == 0) {
-        setenv("TERM", "xterm-256color", 1);
-        execl(ZIRT_EXECUTABLE, ZIRT_EXECUTABLE, static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    const pid_t child = start_in_terminal(&master, ZIRT_EXECUTABLE, nullptr);
     if (child < 0) {
         return run;
     }
@@ -184,16 +195,8 @@ bool ends_within(pid_t child, int milliseconds, int* status) {
 // ends): it sees the terminal gone by itself and ends in order all the same.
 TEST(Program, ATerminalThatGoesAwayEndsTheProgramEvenWithoutItsSignal) {
     int master = -1;
-    winsize size{};
-    size.ws_row = 24;
-    size.ws_col = 80;
-    const pid_t child = forkpty(&master, nullptr, nullptr, &size);
-    if (child == 0) {
-        setenv("TERM", "xterm-256color", 1);
-        execl("/bin/sh", "sh", "-c", "trap 'exit 129' HUP; \"$0\"; exit 0", ZIRT_EXECUTABLE,
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    const pid_t child =
+        start_in_terminal(&master, "/bin/sh", "trap 'exit 129' HUP; \"$0\"; exit 0");
     ASSERT_GT(child, 0);
     std::string output;
     char buffer[4096];
