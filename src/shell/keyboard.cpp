@@ -25,10 +25,6 @@ constexpr WPARAM ENTER = 13;
 constexpr LPARAM EXTENDED_KEY = LPARAM{1} << 24;
 constexpr int KEY_CODES = 1024;
 
-bool is_down(int virtualKey) {
-    return (GetAsyncKeyState(virtualKey) & 0x8000) != 0;
-}
-
 bool output_focused(const Session* session) {
     return (session->mode & MODE_OUTPUT_FOCUSED) != 0;
 }
@@ -38,7 +34,7 @@ int key_code(WPARAM wParam, LPARAM lParam, bool withShift) {
     if ((lParam & EXTENDED_KEY) != 0) {
         code += 256;
     }
-    if (withShift && is_down(VK_SHIFT)) {
+    if (withShift && key_is_down(VK_SHIFT)) {
         code += 512;
     }
     return code;
@@ -135,7 +131,7 @@ void submit_line(Session* session) {
 LRESULT handle_session_key(Session* session, HWND hwnd, UINT message, WPARAM wParam,
                            LPARAM lParam) {
     (void)hwnd;
-    if (is_down(VK_CONTROL)) {
+    if (key_is_down(VK_CONTROL)) {
         if (message == WM_CHAR && wParam == CTRL_S) {
             SetFocus(output_focused(session) ? session->hwndInput : session->hwndOutput);
             return KEY_HANDLED;

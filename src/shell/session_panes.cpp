@@ -23,15 +23,6 @@ LRESULT pass_on(Session* session, HWND hwnd, UINT message, WPARAM wParam, LPARAM
     return CallWindowProc(session->editClassProc, hwnd, message, wParam, lParam);
 }
 
-bool is_key_message(UINT message) {
-    return message == WM_KEYDOWN || message == WM_KEYUP || message == WM_CHAR ||
-           message == WM_SYSKEYDOWN || message == WM_SYSKEYUP;
-}
-
-bool ctrl_is_down() {
-    return (GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0;
-}
-
 // The output selection goes to the input pane: in place of its selection (Ctrl+V) or of its
 // whole text (Ctrl+X).
 void paste_into_input(Session* session, bool replaceAll) {
@@ -49,7 +40,7 @@ LRESULT output_key(Session* session, HWND hwnd, UINT message, WPARAM wParam, LPA
     if (message != WM_CHAR) {
         return pass_on(session, hwnd, message, wParam, lParam);
     }
-    if (ctrl_is_down()) {
+    if (key_is_down(VK_CONTROL)) {
         switch (wParam) {
             case CTRL_C:
                 copy_selection(hwnd);
@@ -142,7 +133,7 @@ LRESULT output_pane_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
             break;
         default:
             if (is_key_message(message)) {
-                if (handle_session_key(session, hwnd, message, wParam, lParam) == 0) {
+                if (handle_session_key(session, hwnd, message, wParam, lParam) == KEY_HANDLED) {
                     return 0;
                 }
                 return output_key(session, hwnd, message, wParam, lParam);
@@ -166,7 +157,7 @@ LRESULT input_pane_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         default:
             if (is_key_message(message) &&
-                handle_session_key(session, hwnd, message, wParam, lParam) == 0) {
+                handle_session_key(session, hwnd, message, wParam, lParam) == KEY_HANDLED) {
                 return 0;
             }
             break;

@@ -78,7 +78,8 @@ void on_mdi_activate(WPARAM activated) {
 
 LRESULT on_key(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     Session* session = session_from_window(hwnd);
-    if (session != nullptr && handle_session_key(session, hwnd, message, wParam, lParam) == 0) {
+    if (session != nullptr &&
+        handle_session_key(session, hwnd, message, wParam, lParam) == KEY_HANDLED) {
         return 0;
     }
     return default_processing(hwnd, message, wParam, lParam);

@@ -9,6 +9,7 @@
 #include "resources/program_resources.h"
 #include "shell/command_line.h"
 #include "shell/frame_window.h"
+#include "shell/keyboard.h"
 #include "shell/program_buffers.h"
 #include "shell/program_state.h"
 #include "shell/session_window.h"
@@ -52,8 +53,7 @@ void delete_object(HANDLE* object) {
 bool is_shifted_function_key(const MSG& msg) {
     bool keyMessage = msg.message == WM_KEYDOWN || msg.message == WM_KEYUP ||
                       msg.message == WM_SYSKEYDOWN || msg.message == WM_SYSKEYUP;
-    return keyMessage && msg.wParam >= VK_F1 && msg.wParam <= VK_F12 &&
-           (GetAsyncKeyState(VK_SHIFT) & 0x8000) != 0;
+    return keyMessage && msg.wParam >= VK_F1 && msg.wParam <= VK_F12 && key_is_down(VK_SHIFT);
 }
 
 }  // namespace
