@@ -251,10 +251,5 @@ void on_socket_event(HWND hwndSession, SOCKET socket, WORD event, WORD error) {
 }
 
 void resume_closing(Session* session) {
-    if (!session->closeDeferred || is_closing(session) || session->socket == -1) {
-        return;
-    }
-    session->closeDeferred = 0;
-    PostMessage(session->hwndSession, SOCKET_NOTIFICATION, static_cast<WPARAM>(session->socket),
-                MAKELPARAM(FD_CLOSE, 0));
+    repost_deferred(session, &session->closeDeferred, FD_CLOSE);
 }

@@ -26,8 +26,7 @@ constexpr LPCSTR CHARACTERS = "Characters";
 constexpr LPARAM WHOLE_TEXT = MAKELPARAM(0, static_cast<WORD>(-1));
 
 void copy_request(char* request, const char* text) {
-    std::strncpy(request, text, REQUEST_STRING_SIZE - 1);
-    request[REQUEST_STRING_SIZE - 1] = '\0';
+    lstrcpyn(request, text, REQUEST_STRING_SIZE);
 }
 
 void read_field(HWND dialog, int id, char* request) {

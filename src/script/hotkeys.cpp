@@ -59,8 +59,7 @@ bool load_hotkeys(Session* session) {
         }
         for (const KeyName* entry = KEY_NAMES; entry->name[0] != '\0'; ++entry) {
             if (strcasecmp(entry->name, key) == 0) {
-                std::strncpy(session->hotkeys[entry->code], textBuffer, HOTKEY_LABEL_SIZE - 1);
-                session->hotkeys[entry->code][HOTKEY_LABEL_SIZE - 1] = '\0';
+                lstrcpyn(session->hotkeys[entry->code], textBuffer, HOTKEY_LABEL_SIZE);
                 break;
             }
         }

@@ -177,12 +177,16 @@ void read_socket_data(Session* session, SOCKET socket) {
     release_session(session);
 }
 
-void resume_reading(Session* session) {
-    if (session->readDeferred && !is_closing(session) && session->socket != -1) {
-        session->readDeferred = 0;
+void repost_deferred(Session* session, BYTE* deferred, WORD event) {
+    if (*deferred && !is_closing(session) && session->socket != -1) {
+        *deferred = 0;
         PostMessage(session->hwndSession, SOCKET_NOTIFICATION, static_cast<WPARAM>(session->socket),
-                    MAKELPARAM(FD_READ, 0));
+                    MAKELPARAM(event, 0));
     }
+}
+
+void resume_reading(Session* session) {
+    repost_deferred(session, &session->readDeferred, FD_READ);
 }
 
 // A read may end between the CR and the LF of a CR LF pair. An LF that starts a chunk right after
@@ -204,7 +208,7 @@ bool process_received_chunk(Session* session, TextChunk* chunk) {
         return true;
     }
     bool completesCrLf = session->lastChunkEndedWithCr && text[0] == '\n';
-    session->lastChunkEndedWithCr = length > 0 && text[length - 1] == '\r';
+    session->lastChunkEndedWithCr = text[length - 1] == '\r';
     if (!(session->mode & MODE_LINE_ENDING_DECIDED)) {
         decide_line_ending(session, text, length);
     }

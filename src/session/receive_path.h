@@ -11,6 +11,9 @@ inline constexpr UINT SOCKET_NOTIFICATION = WM_USER + 1;
 // FD_READ: reads what waits into a new chunk of the receive queue and drains the queue. With the
 // queue full nothing is read; reading resumes by itself once the drain has made room.
 void read_socket_data(Session* session, SOCKET socket);
+// Posts the notification of `event` that was held back (*deferred set) and clears the mark, unless
+// the session is closing or has no socket.
+void repost_deferred(Session* session, BYTE* deferred, WORD event);
 // Posts the FD_READ a full receive queue held back, once the queue has room again.
 void resume_reading(Session* session);
 
