@@ -506,7 +506,9 @@ void TerminalState::draw_run(const ScreenRun& run) {
         attributes |= A_REVERSE;
     }
     int column = run.column;
-    for (const char32_t glyph : colors > 0 ? run.glyphs : monochrome_glyphs(run)) {
+    std::u32string shaded;
+    const std::u32string& glyphs = colors > 0 ? run.glyphs : (shaded = monochrome_glyphs(run));
+    for (const char32_t glyph : glyphs) {
         const int width = display::glyph_width(glyph);
         put_glyph(run.row, column, glyph, width, attributes, pair);
         column += width;

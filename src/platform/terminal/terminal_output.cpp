@@ -116,9 +116,8 @@ TerminalPair terminal_pair(const display::Style& style, int colors, bool default
 std::u32string monochrome_glyphs(const ScreenRun& run) {
     using display::Color;
     const Color color = run.style.background;
-    const bool blank = run.glyphs.find_first_not_of(U' ') == std::u32string::npos;
     if (run.style.foreground != color || color == Color::Black || color == Color::Default ||
-        !blank) {
+        run.glyphs.find_first_not_of(U' ') != std::u32string::npos) {
         return run.glyphs;
     }
     char32_t shade = U'\u2592';  // medium

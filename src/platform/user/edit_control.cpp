@@ -643,9 +643,9 @@ display::Style shown_style(std::uint16_t style, const display::Style& plain) {
 void paint_row(display::Canvas& canvas, int row, const PaintRow& painted, const StyleRuns& styles) {
     const display::Style& plain = looks::TEXT;
     const std::vector<StyleRuns::Run>& runs = styles.runs();
-    std::size_t next = styles.index_at(painted.start);
-    next = next < runs.size() ? next + 1 : 0;
-    display::Style style = shown_style(styles.style_at(painted.start), plain);
+    const std::size_t at = styles.index_at(painted.start);
+    std::size_t next = at < runs.size() ? at + 1 : 0;
+    display::Style style = shown_style(at < runs.size() ? runs[at].style : TS_DEFAULT, plain);
     for (const PaintGlyph& glyph : painted.glyphs) {
         if (next < runs.size() && runs[next].start <= glyph.offset) {
             while (next < runs.size() && runs[next].start <= glyph.offset) {

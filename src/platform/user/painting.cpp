@@ -103,10 +103,6 @@ std::pair<int, int> cell_span(LONG from, LONG to, int cell) {
     return {centre, centre + 1};
 }
 
-bool overlaps(const display::CellRect& a, const display::CellRect& b) {
-    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-
 // Whether the cells would hide text of a shown child (a child's client area; its border may be
 // covered, as the strip between two panes covers one).
 bool hides_child_text(HWND hwnd, const display::CellRect& cells) {
@@ -115,7 +111,7 @@ bool hides_child_text(HWND hwnd, const display::CellRect& cells) {
         return false;
     }
     return std::any_of(window->children.begin(), window->children.end(), [&](HWND child) {
-        return is_shown(child) && overlaps(client_cells(child), cells);
+        return is_shown(child) && !client_cells(child).intersect(cells).empty();
     });
 }
 
