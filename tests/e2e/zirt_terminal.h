@@ -45,6 +45,7 @@ class ZirtTerminal {
     // not end within the bound (it is then killed).
     int wait_exit();
 
+    pid_t pid() const { return pid_; }
     const Screen& screen() const { return screen_; }
     // Every byte the program wrote to its terminal.
     const std::string& output() const { return output_; }
