@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -337,6 +338,119 @@ TEST(HostileText, AFloodWithoutALineEndIsBoundedLoggedAndLeavesTheKeysServed) {
     rest.read(tail.data(), static_cast<std::streamsize>(tail.size()));
     EXPECT_EQ(tail, tailExpected);
     std::filesystem::remove("session.log");
+}
+
+// The numbered lines of the kill test's flood.
+std::string flood_line(unsigned number) {
+    char line[64];
+    std::snprintf(line, sizeof line, "flood line %08u of a host that never stops\r\n", number);
+    return line;
+}
+
+// The highest line number the screen shows, or -1.
+long highest_line_shown(const Screen& screen) {
+    long highest = -1;
+    for (int row = 0; row < screen.rows(); ++row) {
+        const std::string text = screen.row(row);
+        const std::size_t at = text.find("flood line ");
+        if (at != std::string::npos && text.size() >= at + 19) {
+            highest = std::max(highest, std::atol(text.c_str() + at + 11));
+        }
+    }
+    return highest;
+}
+
+// The log must be the flood's lines from 0 on, the last perhaps cut; `after` is what precedes
+// them. The count of whole lines, or -1 when a line is out of place.
+long whole_flood_lines(const std::string& log, const std::string& after) {
+    std::size_t at = log.find(after);
+    if (at == std::string::npos) {
+        return -1;
+    }
+    at += after.size();
+    unsigned number = 0;
+    for (;; ++number) {
+        const std::string line = flood_line(number);
+        if (log.compare(at, line.size(), line) != 0) {
+            const std::string rest = log.substr(at);
+            return line.rfind(rest, 0) == 0 ? static_cast<long>(number) : -1;
+        }
+        at += line.size();
+    }
+}
+
+void kill_during_flood(unsigned linesPerSend, int pauseMs, long showFrom) {
+    ThreadedHost host([=](HostConnection& c) {
+        if (!c.send(std::string(READY) + "\r\n") || !c.wait_for("go\r\n")) {
+            return;
+        }
+        std::string piece;
+        for (unsigned number = 0; !c.stopping();) {
+            piece.clear();
+            for (unsigned i = 0; i < linesPerSend; ++i) {
+                piece += flood_line(number++);
+            }
+            if (!c.send(piece) || (pauseMs > 0 && !c.pause(pauseMs))) {
+                return;
+            }
+        }
+    });
+    ASSERT_NE(host.port(), 0);
+    write_settings(false);
+    ZirtTerminal zirt(command_line(host));
+    connect(zirt);
+    zirt.type(
+        "\x1b"
+        "f");
+    ASSERT_TRUE(zirt.wait_for("Open Log...")) << zirt.screen().text();
+    zirt.type("l");
+    ASSERT_TRUE(zirt.wait_for("(append)")) << zirt.screen().text();
+    zirt.type("all.log\r");
+    ASSERT_TRUE(zirt.wait_for("Make it?")) << zirt.screen().text();
+    zirt.type("\r");
+    ASSERT_TRUE(zirt.wait_until([](const Screen& s) { return !s.shows("Make it?"); }));
+    zirt.type("go\r");
+    ASSERT_TRUE(zirt.wait_until([showFrom](const Screen& s) {
+        return highest_line_shown(s) > showFrom;
+    })) << zirt.screen().text();
+    const long shown = highest_line_shown(zirt.screen());
+    const auto kill = Clock::now() + std::chrono::milliseconds(250);
+    while (Clock::now() < kill) {
+        zirt.wait_until([&](const Screen&) { return Clock::now() >= kill; });
+    }
+    zirt.signal(SIGKILL);
+    const int status = zirt.wait_exit();
+    EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+    struct Log {
+        const char* path;
+        std::string before;  // what precedes the flood in it
+    } logs[] = {{"session.log", "Hero>> go\r\n"}, {"all.log", "Hero>> go\r\n"}};
+    for (const Log& log : logs) {
+        const long lines = whole_flood_lines(read_file(log.path), log.before);
+        EXPECT_GT(lines, shown) << log.path << ": the screen showed line " << shown;
+        std::printf("%s: %ld whole lines, the screen showed %ld 250 ms before the kill\n", log.path,
+                    lines, shown);
+    }
+}
+
+// Killed with both logs open during a flood: each log holds every line the screen showed a
+// quarter of a second before the kill, in order, nothing doubled. The flood comes as fast as the
+// program takes it, and as a trickle of a line every few milliseconds, which never fills a write
+// buffer: then only flushing by time or when the loop waits puts the lines in the files.
+TEST(HostileText, KilledDuringAFloodTheLogsHoldWhatWasShown) {
+    struct Case {
+        const char* name;
+        unsigned linesPerSend;
+        int pauseMs;    // the host's pace between sends
+        long showFrom;  // the line the screen must show before the kill
+    } cases[] = {{"flood", 300, 0, 20000}, {"trickle", 1, 4, 40}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove("session.log");
+        std::filesystem::remove("all.log");
+        kill_during_flood(c.linesPerSend, c.pauseMs, c.showFrom);
+    }
 }
 
 }  // namespace

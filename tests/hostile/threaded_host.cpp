@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 
@@ -65,6 +66,24 @@ bool HostConnection::wait_for(std::string_view text) {
         }
     }
     return true;
+}
+
+bool HostConnection::pause(int milliseconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!stop_.load()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              end - std::chrono::steady_clock::now())
+                              .count();
+        if (left <= 0) {
+            return true;
+        }
+        pollfd ready{fd_, POLLIN, 0};
+        if (::poll(&ready, 1, static_cast<int>(std::min<long>(left, SLICE_MS))) > 0 &&
+            !take_input()) {
+            return false;
+        }
+    }
+    return false;
 }
 
 ThreadedHost::ThreadedHost(Script script) {

@@ -24,6 +24,9 @@ class HostConnection {
     bool send(std::string_view bytes);
     // Reads until `text` has arrived (from the start of the connection); false as above.
     bool wait_for(std::string_view text);
+    // Lets `milliseconds` pass, taking in what the client sends; false as above. A host's pace,
+    // never a test's way of waiting for the program.
+    bool pause(int milliseconds);
     bool stopping() const { return stop_.load(); }
 
   private:
