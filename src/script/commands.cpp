@@ -270,7 +270,7 @@ bool popup_command(Session* session, char** cursor) {
     if (join_values(session, cursor) && !is_closing(session)) {
         MessageBox(0, textBuffer, session->characterName, MB_OK);
     }
-    return is_closing(session);
+    return closing_after_box(session);
 }
 
 bool prompt_command(Session* session, char** cursor) {
@@ -286,7 +286,7 @@ bool prompt_command(Session* session, char** cursor) {
     }
     std::strncpy(workBuffer, answer.c_str(), WORK_BUFFER_SIZE - 1);
     workBuffer[WORK_BUFFER_SIZE - 1] = '\0';
-    if (!show_prompt(session) || is_closing(session)) {
+    if (!show_prompt(session) || closing_after_box(session)) {
         return true;
     }
     VariableEntry* variable = &session->variables[index];

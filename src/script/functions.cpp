@@ -79,6 +79,7 @@ const char* yesno(Session* session, char** cursor) {
     if (join_values(session, cursor) && !is_closing(session)) {
         hold_session(session);
         yes = MessageBox(0, textBuffer, session->characterName, MB_YESNO | MB_TASKMODAL) == IDYES;
+        yes = yes && !closing_after_box(session);
         release_session(session);
     }
     std::memcpy(textBuffer, saved, TEXT_BUFFER_SIZE);

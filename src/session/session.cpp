@@ -210,3 +210,11 @@ void release_session(Session* session) {
         free_record(session);
     }
 }
+
+bool closing_after_box(Session* session) {
+    MSG msg{};
+    if (PeekMessage(&msg, 0, WM_QUIT, WM_QUIT, PM_NOREMOVE)) {
+        session->status |= STATUS_CLOSING;
+    }
+    return is_closing(session);
+}

@@ -134,6 +134,11 @@ inline bool is_closing(const Session* session) {
     return (session->status & STATUS_CLOSING) != 0;
 }
 
+// A box ends when an end of the program is asked for (WM_QUIT, left queued for the main loop):
+// the script that opened it must not go on as if it had been answered. Marks the session closing
+// when the end is under way; returns is_closing.
+bool closing_after_box(Session* session);
+
 void hold_session(Session* session);
 // Lets go of a hold; frees the record when it was the last one after destroy_session.
 void release_session(Session* session);
