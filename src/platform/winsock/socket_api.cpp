@@ -46,7 +46,8 @@ int wait_for_handshake(Socket& socket) {
         }
         auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
         short wanted = static_cast<short>(POLLIN | (socket.output.empty() ? 0 : POLLOUT));
-        short ready = left <= 0 ? 0 : net::wait_for(socket.descriptor, wanted, static_cast<int>(left));
+        short ready =
+            left <= 0 ? 0 : net::wait_for(socket.descriptor, wanted, static_cast<int>(left));
         if (ready == 0) {
             net::abort_connect(socket.descriptor);
             socket.phase = Phase::Idle;

@@ -1,7 +1,8 @@
 // TLS over the socket layer with OpenSSL's libssl, through a pair of memory BIOs (see tls_link.h).
 // The library's verification runs with SSL_VERIFY_NONE so that the handshake always completes and
-// its verdict (chain and host name) is decided here afterwards, with the pin: the library then never
-// ends a connect with an alert of its own, and a refused certificate is reported with its reason.
+// its verdict (chain and host name) is decided here afterwards, with the pin: the library then
+// never ends a connect with an alert of its own, and a refused certificate is reported with its
+// reason.
 #include "platform/winsock/tls_link.h"
 
 #include <openssl/bio.h>
@@ -200,8 +201,9 @@ Handshake handshake_refused(TlsLink& link, int& error) {
 }
 
 Handshake transport_lost(TlsLink& link, long ended, int& error) {
-    const char* detail = ended == -ECONNRESET ? "the host reset the connection during the handshake"
-                                              : "the host closed the connection during the handshake";
+    const char* detail = ended == -ECONNRESET
+                             ? "the host reset the connection during the handshake"
+                             : "the host closed the connection during the handshake";
     return fail(link, TLS_ERESET, detail, error);
 }
 
@@ -322,8 +324,10 @@ int tls_probe(Socket& socket) {
     return found > 0 ? 1 : static_cast<int>(found);
 }
 
+// The library's own buffers, and records read from the descriptor that it has not looked at yet.
 bool tls_holds_input(const Socket& socket) {
-    return socket.tls != nullptr && SSL_has_pending(socket.tls->ssl) == 1;
+    return socket.tls != nullptr &&
+           (SSL_has_pending(socket.tls->ssl) == 1 || BIO_ctrl_pending(socket.tls->fromHost) > 0);
 }
 
 void tls_send(Socket& socket, const char* data, std::size_t length) {
