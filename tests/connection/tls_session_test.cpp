@@ -3,6 +3,8 @@
 // client or host on a port, and a handshake that never ends.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -243,6 +245,41 @@ TEST_F(TlsSession, PlainAndTlsOnTheOtherKindOfPortFailWithAClearBox) {
     answers.then(read_box("Winsock", {"the host does not speak TLS on"}, press_enter));
     EXPECT_FALSE(open_on(plainHost.port()));
     EXPECT_FALSE(IsWindow(harness.window()));
+}
+
+// The demo host's side: a plain client on its TLS port is answered in words it can read before
+// the host closes, and others go on being served meanwhile; files that do not hold a certificate
+// and its key keep it from starting, with the reason.
+TEST_F(TlsSession, TheDemoHostTellsAPlainClientAndRefusesBadFiles) {
+    HostProcess host(tls_host("verified"));
+    ASSERT_NE(host.port(), 0);
+    HostClient plain(host.port());
+    ASSERT_TRUE(plain.line("hello"));
+    EXPECT_TRUE(plain.until("This port speaks TLS: connect with TLS.\r\n"));
+    EXPECT_TRUE(plain.until_end());
+    EXPECT_FALSE(plain.was_reset());
+
+    write_file("empty.pem", "");
+    struct Case {
+        const char* certificate;
+        const char* key;
+        const char* reason;
+    } cases[] = {
+        {"missing.pem", "verified.key", "cannot load the certificate"},
+        {"verified.pem", "empty.pem", "cannot load the key"},
+        {"verified.pem", "other.key", "key values mismatch"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        std::string command = std::string("'") + ZIRT_DEMO_HOST + "' --tls '" +
+                              absolute(c.certificate) + "' '" + absolute(c.key) +
+                              "' 0 >/dev/null 2>refused.log </dev/null";
+        int status = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        std::string log = read_file("refused.log");
+        EXPECT_NE(log.find(c.reason), std::string::npos) << log;
+        EXPECT_EQ(log.find("PRIVATE KEY"), std::string::npos) << log;
+    }
 }
 
 // A host that accepts and never answers the handshake: the connect wait goes on as for a connect
