@@ -153,10 +153,14 @@ class TlsSession : public ::testing::Test {
 };
 
 // A verified host: the script logs in on the host's words, the trigger after the login answers,
-// and the log holds what the pane showed. Nobody is asked anything.
+// and the log holds what the pane showed. Nobody is asked anything. Clients whose handshakes stall
+// (one silent, one stopped inside its first record) hold nobody up.
 TEST_F(TlsSession, AVerifiedHostPlaysAWholeSession) {
     HostProcess host(tls_host("verified"));
     ASSERT_NE(host.port(), 0);
+    HostClient silent(host.port());
+    HostClient halfway(host.port());
+    ASSERT_TRUE(halfway.send(std::string("\x16\x03\x01\x02\x00\x01", 6)));
     ASSERT_TRUE(open_on(host.port()));
     Session* session = harness.session();
     EXPECT_TRUE(session->status & STATUS_CONNECTED);

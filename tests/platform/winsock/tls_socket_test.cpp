@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/user/message_queue.h"
 #include "platform/winsock/winsock.h"
@@ -316,6 +318,67 @@ TEST_F(TlsSocket, AStalledHandshakeTimesOut) {
     ASSERT_TRUE(pump_until([&] { return sink.count(FD_CONNECT) == 1; }));
     EXPECT_EQ(sink.received()[0].error, static_cast<unsigned>(WSAETIMEDOUT));
     closesocket(s);
+}
+
+// Output the host has not taken when the socket is closed lingers as records, and close_notify
+// follows it: the host reads every byte, then the end.
+TEST_F(TlsSocket, OutputLeftAtTheCloseReachesTheHostWhole) {
+    SOCKET s = connected();
+    constexpr size_t TOTAL = 4 * 1024 * 1024;
+    std::string text = sequence_text(0, TOTAL);
+    ASSERT_EQ(send(s, text.data(), static_cast<int>(text.size()), 0), static_cast<int>(TOTAL));
+    EXPECT_GT(zirt::platform::queued_output_bytes(s), 0u);
+    ASSERT_EQ(closesocket(s), 0);
+    ASSERT_TRUE(pump_until([&] { return server->peer().ended(); }, [&] { return server->step(); }));
+    ASSERT_EQ(server->received().size(), TOTAL);
+    EXPECT_EQ(first_sequence_mismatch(server->received()), std::string::npos);
+}
+
+// Records the library refuses (here one that fails its integrity check) end the stream as a
+// connection that failed.
+TEST_F(TlsSocket, AForgedRecordAbortsTheConnection) {
+    SOCKET s = connected();
+    server->send_raw(std::string("\x17\x03\x03\x00\x20", 5) + std::string(32, 'x'));
+    ASSERT_TRUE(pump_until([&] { return sink.count(FD_CLOSE) == 1; }));
+    EXPECT_EQ(sink.received().back().error, static_cast<unsigned>(WSAECONNABORTED));
+    char byte = 0;
+    EXPECT_EQ(recv(s, &byte, 1, 0), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAECONNABORTED);
+}
+
+// Without a selection the socket blocks: connect waits for the handshake too, and recv for a whole
+// record. The far end runs on a thread of its own, as the program is stopped meanwhile.
+TEST_F(TlsSocket, ABlockingTlsSocketConnectsSendsAndReceives) {
+    bool farDone = false;
+    std::thread far([&] {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        auto in_time = [&] { return std::chrono::steady_clock::now() < deadline; };
+        LoopbackPeer accepted;
+        while (!(accepted = listener.accept()).valid() && in_time()) {
+            std::this_thread::yield();
+        }
+        TlsServerEnd end(std::move(accepted), made.host);
+        while (end.received() != "ping" && !end.failed() && in_time()) {
+            end.step();
+        }
+        end.send("pong");
+        while (!end.peer().ended() && in_time()) {
+            end.step();
+        }
+        farDone = end.peer().ended();
+    });
+    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(make_tls_socket(s, "127.0.0.1", nullptr), 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(listener.port());
+    to.sin_addr.s_addr = inet_addr("127.0.0.1");
+    EXPECT_EQ(connect(s, reinterpret_cast<const sockaddr*>(&to), sizeof to), 0);
+    EXPECT_EQ(send(s, "ping", 4, 0), 4);
+    EXPECT_EQ(recv_text(s, 100), "pong");
+    closesocket(s);
+    far.join();
+    EXPECT_TRUE(farDone);
 }
 
 TEST_F(TlsSocket, MakingATlsSocketIsRefusedWhereItCannotBe) {
