@@ -346,11 +346,11 @@ TEST(EndToEnd, ATlsHostsCertificateIsTrustedAndTheSessionPlays) {
     ASSERT_TRUE(zirt.wait_for("[x] TLS")) << zirt.screen().text();
     zirt.type(keys::ENTER);
     ASSERT_TRUE(zirt.wait_for("Certificate not trusted")) << zirt.screen().text();
-    EXPECT_TRUE(zirt.screen().shows("[>  Cancel  <]")) << zirt.screen().text();
+    ASSERT_TRUE(zirt.wait_for("[>  Cancel  <]")) << zirt.screen().text();
     zirt.type("\t");  // from Cancel to the other button
     zirt.type(keys::ENTER);
     ASSERT_TRUE(zirt.wait_for("Exits: north, east, south, west.")) << zirt.screen().text();
-    EXPECT_TRUE(zirt.screen().shows("[Hero [TLS]]")) << zirt.screen().text();
+    ASSERT_TRUE(zirt.wait_for("[Hero [TLS]]")) << zirt.screen().text();
     zirt.type(keys::ALT_F);
     ASSERT_TRUE(zirt.wait_for("Open Log...")) << zirt.screen().text();
     zirt.type("x");
