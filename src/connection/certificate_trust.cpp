@@ -93,19 +93,19 @@ void trust_fingerprint(LPCSTR key, LPCSTR fingerprint) {
     }
 }
 
-bool ask_to_trust(LPCSTR key, const zirt::platform::TlsFailure& failure) {
+int ask_to_trust(LPCSTR key, const zirt::platform::TlsFailure& failure) {
     if (!is_fingerprint(failure.fingerprint)) {
-        return false;  // nothing that could be remembered
+        return -1;  // nothing that could be remembered
     }
     DLGPROC procedure = MakeProcInstance(&trust_dialog_proc, hInstance);
     if (procedure == nullptr) {
-        return false;
+        return -1;
     }
     TrustQuestion question{key, &failure};
     int result = DialogBoxParam(hInstance, "ZIRT_TRUST", hwndFrame, procedure,
                                 reinterpret_cast<LPARAM>(&question));
     FreeProcInstance(procedure);
-    return result == 1;
+    return result == 1 ? 1 : (result == 0 ? 0 : -1);
 }
 
 BOOL trust_dialog_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -15,7 +15,7 @@ void trust_fingerprint(LPCSTR key, LPCSTR fingerprint);
 
 // Runs "ZIRT_TRUST" over the frame: why the certificate of `key` is not accepted, its
 // fingerprint, and the choice of Cancel (the default, as are Enter and Escape) or "Trust this
-// certificate". True only for the latter.
-bool ask_to_trust(LPCSTR key, const zirt::platform::TlsFailure& failure);
+// certificate": 1 for the latter, 0 for Cancel, -1 when the box could not be shown.
+int ask_to_trust(LPCSTR key, const zirt::platform::TlsFailure& failure);
 
 BOOL trust_dialog_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -262,12 +262,14 @@ void on_tls_failure(Session* session, WORD error) {
         return;
     }
     hold_session(session);
-    bool trusted = ask_to_trust(session->certificateKey, failure);
-    if (trusted) {
+    int answer = ask_to_trust(session->certificateKey, failure);
+    if (answer == 1) {
         trust_fingerprint(session->certificateKey, failure.fingerprint);
     }
-    if (!is_closing(session)) {
-        session->status |= trusted ? STATUS_RETRY : STATUS_FAILURE_SHOWN;
+    if (answer < 0) {  // never asked: the refusal is said all the same
+        report_connect_failure(session, tls_failure_text(error, failure));
+    } else if (!is_closing(session)) {
+        session->status |= answer == 1 ? STATUS_RETRY : STATUS_FAILURE_SHOWN;
     }
     release_session(session);
 }
