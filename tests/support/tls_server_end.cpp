@@ -98,6 +98,16 @@ std::string TlsServerEnd::seal(std::string_view text) {
     return drain_output();
 }
 
+std::string TlsServerEnd::seal_tickets(int count) {
+    std::string bytes;
+    for (int i = 0; i < count; ++i) {
+        SSL_new_session_ticket(library_->ssl);
+        SSL_do_handshake(library_->ssl);
+        bytes += drain_output();
+    }
+    return bytes;
+}
+
 void TlsServerEnd::send_raw(std::string_view bytes) {
     peer_.write_all(bytes.data(), bytes.size());
 }

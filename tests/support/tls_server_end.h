@@ -28,6 +28,8 @@ class TlsServerEnd {
 
     // The records that carry `text`, not sent.
     std::string seal(std::string_view text);
+    // Records without application bytes (new session tickets), not sent.
+    std::string seal_tickets(int count);
     // Bytes as they are, every one of them.
     void send_raw(std::string_view bytes);
     void send(std::string_view text) { send_raw(seal(text)); }

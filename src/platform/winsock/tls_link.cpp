@@ -51,6 +51,10 @@ namespace {
 
 // What one read of the descriptor takes at most: a whole record and its header.
 constexpr std::size_t READ_CHUNK = 16 * 1024 + 512;
+// Reads of the descriptor in one call at most: a host that sends only records without
+// application bytes must not hold the loop (the descriptor stays readable, so the next turn goes
+// on where this one stopped).
+constexpr int PULLS_PER_CALL = 8;
 
 bool is_dotted_address(const char* host) {
     return inet_addr(host) != INADDR_NONE;
@@ -266,7 +270,7 @@ const TlsFailure* tls_failure_of(const Socket& socket) {
 
 Handshake tls_advance_handshake(Socket& socket, int& error) {
     TlsLink& link = *socket.tls;
-    for (;;) {
+    for (int pulls = 0;; ++pulls) {
         ERR_clear_error();
         int done = SSL_do_handshake(link.ssl);
         push(socket);
@@ -283,6 +287,9 @@ Handshake tls_advance_handshake(Socket& socket, int& error) {
         if (SSL_get_error(link.ssl, done) != SSL_ERROR_WANT_READ) {
             return handshake_refused(link, error);
         }
+        if (pulls == PULLS_PER_CALL) {
+            return Handshake::Waiting;
+        }
         long got = pull(socket);
         if (got == -EAGAIN) {
             return Handshake::Waiting;
@@ -296,7 +303,7 @@ Handshake tls_advance_handshake(Socket& socket, int& error) {
 long tls_receive(Socket& socket, char* buffer, std::size_t length, bool peek) {
     TlsLink& link = *socket.tls;
     int wanted = static_cast<int>(std::min<std::size_t>(length, 1 << 30));
-    for (;;) {
+    for (int pulls = 0;; ++pulls) {
         ERR_clear_error();
         int count = peek ? SSL_peek(link.ssl, buffer, wanted) : SSL_read(link.ssl, buffer, wanted);
         int outcome = count > 0 ? SSL_ERROR_NONE : SSL_get_error(link.ssl, count);
@@ -310,6 +317,9 @@ long tls_receive(Socket& socket, char* buffer, std::size_t length, bool peek) {
         if (outcome != SSL_ERROR_WANT_READ) {
             ERR_clear_error();
             return -ECONNABORTED;
+        }
+        if (pulls == PULLS_PER_CALL) {
+            return -EAGAIN;
         }
         long got = pull(socket);
         if (got <= 0) {

@@ -165,6 +165,20 @@ TEST_F(TlsSocket, FdReadForBytesTheLibraryHolds) {
     EXPECT_EQ(sink.count(FD_READ), offered);
 }
 
+// A flood of records without application bytes (session tickets) brings no FD_READ;
+// the text behind it does.
+TEST_F(TlsSocket, RecordsWithoutApplicationBytesBringNoFdRead) {
+    SOCKET s = connected();
+    std::string tickets = server->seal_tickets(2000);
+    ASSERT_GT(tickets.size(), 200'000u);
+    server->send_raw(tickets);
+    settle();
+    EXPECT_EQ(sink.count(FD_READ), 0u);
+    server->send("after the tickets");
+    ASSERT_TRUE(pump_until([&] { return sink.count(FD_READ) == 1; }));
+    EXPECT_EQ(recv_text(s, 100), "after the tickets");
+}
+
 // Held bytes are also told of to a new selection, as plain data that waits is.
 TEST_F(TlsSocket, ANewSelectionIsToldOfHeldBytes) {
     SOCKET s = connected();
