@@ -286,6 +286,42 @@ TEST_F(TlsSession, TheDemoHostTellsAPlainClientAndRefusesBadFiles) {
     }
 }
 
+// A host that ends the handshake: each way ends the connect with one box that names the cause.
+TEST_F(TlsSession, AHandshakeTheHostEndsIsReportedWithItsCause) {
+    enum class End { Resets, Closes, Refuses };
+    struct Case {
+        End end;
+        const char* words;
+    } cases[] = {
+        {End::Resets, "TLS failed - the host reset the connection"},
+        {End::Closes, "TLS failed - the host closed the connection"},
+        {End::Refuses, "TLS handshake refused by the host: sslv3 alert"},
+    };
+    requestPortNumber = harness.listener().port();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words);
+        LoopbackPeer host;
+        answers.then(read_box("Winsock", {c.words}, press_enter));
+        {
+            PumpSteps steps(harness.user());
+            steps.after(10, [&](TestUser&) {
+                ASSERT_TRUE(
+                    pump_until([&] { return (host = harness.listener().accept()).valid(); }));
+                ASSERT_TRUE(pump_until([&] { return host.read_available() > 0; }));
+                if (c.end == End::Resets) {
+                    host.reset();
+                } else if (c.end == End::Closes) {
+                    host.close();
+                } else {
+                    host.write_some(std::string("\x15\x03\x03\x00\x02\x02\x28", 7));
+                }
+            });
+            EXPECT_FALSE(harness.open());
+        }
+        EXPECT_FALSE(IsWindow(harness.window()));
+    }
+}
+
 // A host that accepts and never answers the handshake: the connect wait goes on as for a connect
 // nobody answers, its cancel dialog comes after a second and Cancel ends it without a box; left
 // alone, the connect time-out ends it with the time-out's box.
