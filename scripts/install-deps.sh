@@ -3,8 +3,10 @@
 # installs only what is missing; as another user it names what is missing and fails.
 set -euo pipefail
 
-# groff-base: the install test renders the manual page to check it.
-packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev groff-base)
+# groff-base: the install test renders the manual page to check it. libssl-dev: TLS sockets;
+# ca-certificates: the trusted roots a host's certificate is checked against.
+packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev groff-base
+    libssl-dev ca-certificates)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -5,14 +5,17 @@
 #include "connection/connecting.h"
 
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
+#include "connection/certificate_trust.h"
 #include "script/hotkeys.h"
 #include "script/prompt_dialog.h"
 #include "script/script_file.h"
 #include "session/receive_path.h"
 #include "session/send_path.h"
 #include "session/session.h"
+#include "shell/program_buffers.h"
 #include "shell/program_state.h"
 #include "shell/warnings.h"
 
@@ -40,6 +43,46 @@ bool start_without_connection(Session* session) {
     return true;
 }
 
+// The certificate is checked against the host as the person named it (a saved character keeps the
+// name for a TLS session), or against the address when no name was given.
+void note_tls_host(Session* session) {
+    session->tls = requestTls;
+    if (!session->tls) {
+        return;
+    }
+    char host[REQUEST_STRING_SIZE] = {};
+    if (requestAddress[0] != '\0') {
+        lstrcpyn(host, requestAddress, sizeof host);
+    } else {
+        const auto* bytes = reinterpret_cast<const BYTE*>(&resolvedAddress);
+        lstrcpyn(host, format_message("%d.%d.%d.%d", bytes[0], bytes[1], bytes[2], bytes[3]),
+                 sizeof host);
+    }
+    certificate_key(session->certificateKey, sizeof session->certificateKey, host,
+                    requestPortNumber);
+}
+
+// The host part of the certificate key: all before its last ":".
+void key_host(const Session* session, char* host, int size) {
+    lstrcpyn(host, session->certificateKey, size);
+    char* colon = std::strrchr(host, ':');
+    if (colon != nullptr) {
+        *colon = '\0';
+    }
+}
+
+bool make_tls(Session* session, SOCKET s) {
+    char host[sizeof session->certificateKey] = {};
+    char pin[zirt::platform::TLS_FINGERPRINT_SIZE] = {};
+    key_host(session, host, sizeof host);
+    trusted_fingerprint(session->certificateKey, pin, sizeof pin);
+    if (zirt::platform::make_tls_socket(s, host, pin) == 0) {
+        return true;
+    }
+    show_winsock_error("Could not start TLS");
+    return false;
+}
+
 // A socket whose notifications go to the session window, or INVALID_SOCKET after the box.
 SOCKET open_socket(Session* session) {
     SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
@@ -56,6 +99,10 @@ SOCKET open_socket(Session* session) {
         } else {
             show_winsock_error("No async support");
         }
+        return INVALID_SOCKET;
+    }
+    if (session->tls && !make_tls(session, s)) {
+        closesocket(s);
         return INVALID_SOCKET;
     }
     return s;
@@ -121,7 +168,7 @@ void wait_for_connection(Session* session) {
 
 bool connect_outcome(Session* session) {
     BYTE status = session->status;
-    if (status & STATUS_CLOSING) {
+    if (status & (STATUS_CLOSING | STATUS_RETRY)) {
         return false;
     }
     if (status & STATUS_CONNECTED) {
@@ -134,7 +181,7 @@ bool connect_outcome(Session* session) {
     return false;
 }
 
-bool connect_and_wait(Session* session) {
+bool connect_once(Session* session) {
     SOCKET s = open_socket(session);
     if (s == INVALID_SOCKET) {
         return false;
@@ -155,10 +202,75 @@ bool connect_and_wait(Session* session) {
     return connect_outcome(session);
 }
 
+// A certificate the person has just trusted is met again by a new connect: the old connection
+// ended at the handshake. Each round needs the person's answer, so the rounds are theirs to end.
+bool connect_and_wait(Session* session) {
+    note_tls_host(session);
+    for (;;) {
+        bool made = connect_once(session);
+        if (!(session->status & STATUS_RETRY) || is_closing(session)) {
+            return made;
+        }
+        session->status &= static_cast<BYTE>(~STATUS_RETRY);
+        if (session->socket != -1) {
+            auto s = static_cast<SOCKET>(session->socket);
+            WSAAsyncSelect(s, session->hwndSession, 0, 0);
+            closesocket(s);
+            session->socket = -1;
+        }
+    }
+}
+
 void report_connect_failure(Session* session, LPCSTR text) {
     hold_session(session);
     show_warning("Winsock", text);
     session->status |= STATUS_FAILURE_SHOWN;
+    release_session(session);
+}
+
+// Why the handshake ended, in the words of the box.
+LPCSTR tls_failure_text(WORD error, const zirt::platform::TlsFailure& failure) {
+    switch (error) {
+        case zirt::platform::TLS_EREFUSED:
+            return format_message("TLS handshake refused by the host: %s", failure.detail);
+        case zirt::platform::TLS_EPROTOCOL:
+            return format_message("TLS failed - the host does not speak TLS on this port (%s)",
+                                  failure.detail);
+        case zirt::platform::TLS_ERESET:
+            return format_message("TLS failed - %s", failure.detail);
+        case zirt::platform::TLS_ECERTUNKNOWN:
+        case zirt::platform::TLS_ECERTCHANGED:
+            return format_message("Certificate refused: %s", failure.detail);
+        default:
+            return format_message("TLS handshake failed: %s", failure.detail);
+    }
+}
+
+// A certificate that does not verify, or that changed, is the person's to trust; until they do,
+// the connect has failed. Any other failure of the handshake gets its box.
+void on_tls_failure(Session* session, WORD error) {
+    zirt::platform::TlsFailure failure{};
+    if (session->socket == -1 ||
+        !zirt::platform::tls_failure(static_cast<SOCKET>(session->socket), &failure)) {
+        failure = zirt::platform::TlsFailure{};
+        lstrcpyn(failure.detail, "no reason given", sizeof failure.detail);
+    }
+    bool question =
+        error == zirt::platform::TLS_ECERTUNKNOWN || error == zirt::platform::TLS_ECERTCHANGED;
+    if (!question) {
+        report_connect_failure(session, tls_failure_text(error, failure));
+        return;
+    }
+    hold_session(session);
+    int answer = ask_to_trust(session->certificateKey, failure);
+    if (answer == 1) {
+        trust_fingerprint(session->certificateKey, failure.fingerprint);
+    }
+    if (answer < 0) {  // never asked: the refusal is said all the same
+        report_connect_failure(session, tls_failure_text(error, failure));
+    } else if (!is_closing(session)) {
+        session->status |= answer == 1 ? STATUS_RETRY : STATUS_FAILURE_SHOWN;
+    }
     release_session(session);
 }
 
@@ -189,6 +301,14 @@ void on_connect(Session* session, WORD error) {
             break;
         case WSAECONNREFUSED:
             report_connect_failure(session, "Host refused connection");
+            break;
+        case zirt::platform::TLS_ECERTUNKNOWN:
+        case zirt::platform::TLS_ECERTCHANGED:
+        case zirt::platform::TLS_EREFUSED:
+        case zirt::platform::TLS_EPROTOCOL:
+        case zirt::platform::TLS_ERESET:
+        case zirt::platform::TLS_EFAILED:
+            on_tls_failure(session, error);
             break;
         default:
             report_connect_failure(

@@ -17,6 +17,7 @@ constexpr int PASSWORD_ID = 120;
 constexpr int ADDRESS_ID = 130;
 constexpr int PORT_ID = 140;
 constexpr int SCRIPT_ID = 150;
+constexpr int TLS_ID = 160;
 constexpr WPARAM BROWSE_ID = 180;
 constexpr WPARAM SAVE_ID = 190;
 constexpr WPARAM NEW_ID = 199;
@@ -83,6 +84,7 @@ bool validate(HWND dialog) {
         return refuse(dialog, SCRIPT_ID, "Script File not found");
     }
     read_field(dialog, PASSWORD_ID, requestPassword);
+    requestTls = IsDlgButtonChecked(dialog, TLS_ID) == 1 ? 1 : 0;
     return true;
 }
 
@@ -100,18 +102,29 @@ void put_field(char* entry, const char* text) {
     }
 }
 
-// The entry: an empty password, the resolved address, the port and the script as typed.
+// The entry: an empty password, the resolved address, the port and the script as typed; a TLS
+// character adds ",1" and keeps the address as typed, since its certificate names the host, not
+// the address it resolved to.
 void save_character() {
     if (requestCharacter[0] == '\0') {  // only with autoOpen: named after the host as typed
         copy_request(requestCharacter, format_message("%s:%s", requestAddress, requestPort));
         return;
     }
     const auto* bytes = reinterpret_cast<const BYTE*>(&resolvedAddress);
-    char entry[4 * REQUEST_STRING_SIZE + 8] = {};
-    std::strcpy(entry, format_message(",%d.%d.%d.%d,", bytes[0], bytes[1], bytes[2], bytes[3]));
+    char entry[4 * REQUEST_STRING_SIZE + 16] = {};
+    if (requestTls) {
+        std::strcpy(entry, ",");
+        put_field(entry, requestAddress);
+        std::strcat(entry, ",");
+    } else {
+        std::strcpy(entry, format_message(",%d.%d.%d.%d,", bytes[0], bytes[1], bytes[2], bytes[3]));
+    }
     put_field(entry, requestPort);
     std::strcat(entry, ",");
     put_field(entry, requestScript);
+    if (requestTls) {
+        std::strcat(entry, ",1");
+    }
     WritePrivateProfileString(CHARACTERS, requestCharacter, entry, SETTINGS_FILE);
 }
 
@@ -136,6 +149,7 @@ void fill_from_request(HWND dialog) {
     SetDlgItemText(dialog, SCRIPT_ID, requestScript);
     SetDlgItemText(dialog, CHARACTER_ID, requestCharacter);
     SetDlgItemText(dialog, PASSWORD_ID, requestPassword);
+    CheckDlgButton(dialog, TLS_ID, requestTls ? 1 : 0);
 }
 
 // Every saved character into the list, in the file's order; the first is shown.
@@ -263,6 +277,11 @@ void show_character(HWND dialog) {
             rest = next_field(rest, requests[i], REQUEST_STRING_SIZE);
             SetDlgItemText(dialog, ids[i], requests[i]);
         }
+        // An entry of an older version has no fifth field: no TLS.
+        char tls[4] = {};
+        next_field(rest, tls, sizeof tls);
+        requestTls = lstrcmp(tls, "1") == 0 ? 1 : 0;
+        CheckDlgButton(dialog, TLS_ID, requestTls);
     }
     SendDlgItemMessage(dialog, CHARACTER_ID, CB_SETEDITSEL, 0, WHOLE_TEXT);
 }

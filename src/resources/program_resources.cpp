@@ -1,4 +1,4 @@
-// Dialogs "ZIRT_PROMPT", "ZIRT_CANCEL", "ZIRT_OPEN" and "ZIRT_FIND", menus "ZIRT" and
+// Dialogs "ZIRT_PROMPT", "ZIRT_CANCEL", "ZIRT_OPEN", "ZIRT_FIND" and "ZIRT_TRUST", menus "ZIRT" and
 // "ZIRT_SESSION", icon "ZIRT". Where a table leaves a control's style open, the style is the one a
 // resource script gives that kind of control by default: labels SS_LEFT or SS_CENTER with WS_GROUP,
 // edit fields WS_BORDER and WS_TABSTOP, buttons and combo boxes WS_TABSTOP.
@@ -49,6 +49,8 @@ constexpr DialogItemTemplate OPEN_ITEMS[] = {
     {140, "EDIT", "", 5, 90, 100, 12, FIELD},
     {IDC_STATIC, "STATIC", "Script file:", 5, 105, 80, 10, LABEL},
     {150, "EDIT", "", 5, 115, 100, 12, FIELD | ES_AUTOHSCROLL},
+    {160, "BUTTON", "&TLS", 5, 130, 40, 10,
+     VISIBLE_CHILD | WS_GROUP | WS_TABSTOP | BS_AUTOCHECKBOX},
     {IDOK, "BUTTON", "&OK", 115, 5, 35, 15, DEFAULT_BUTTON},
     {199, "BUTTON", "&New", 115, 25, 35, 15, BUTTON},
     {IDCANCEL, "BUTTON", "&Cancel", 115, 45, 35, 15, BUTTON},
@@ -70,11 +72,20 @@ constexpr DialogItemTemplate FIND_ITEMS[] = {
     {IDCANCEL, "BUTTON", "Cancel", 148, 22, 60, 15, BUTTON | WS_GROUP},
 };
 
+// The certificate question: why the certificate is not accepted and its fingerprint (510), then
+// "Trust this certificate" (520) and Cancel, the default.
+constexpr DialogItemTemplate TRUST_ITEMS[] = {
+    {510, "STATIC", "", 5, 5, 200, 96, LABEL},
+    {520, "BUTTON", "&Trust this certificate", 5, 104, 100, 15, BUTTON},
+    {IDCANCEL, "BUTTON", "Cancel", 150, 104, 55, 15, DEFAULT_BUTTON},
+};
+
 constexpr DialogTemplate DIALOGS[] = {
     {"ZIRT_PROMPT", WS_POPUP | WS_VISIBLE | WS_CAPTION, "", 10, 10, 160, 65, PROMPT_ITEMS},
     {"ZIRT_CANCEL", WS_POPUP | WS_VISIBLE | WS_CAPTION, "", 10, 10, 160, 65, CANCEL_ITEMS},
-    {"ZIRT_OPEN", WS_POPUP | WS_VISIBLE | WS_DLGFRAME, "", 10, 10, 160, 140, OPEN_ITEMS},
+    {"ZIRT_OPEN", WS_POPUP | WS_VISIBLE | WS_DLGFRAME, "", 10, 10, 160, 145, OPEN_ITEMS},
     {"ZIRT_FIND", WS_POPUP | WS_VISIBLE | WS_CAPTION, "Find", 10, 10, 212, 40, FIND_ITEMS},
+    {"ZIRT_TRUST", WS_POPUP | WS_VISIBLE | WS_CAPTION, "", 10, 10, 210, 124, TRUST_ITEMS},
 };
 
 constexpr MenuItemTemplate SEPARATOR = {MF_SEPARATOR, 0, nullptr};

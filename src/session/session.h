@@ -27,6 +27,7 @@ inline constexpr BYTE STATUS_CONNECTED = 0x01;
 inline constexpr BYTE STATUS_CLOSING = 0x02;
 inline constexpr BYTE STATUS_FAILURE_SHOWN = 0x04;
 inline constexpr BYTE STATUS_TIMED_OUT = 0x08;
+inline constexpr BYTE STATUS_RETRY = 0x10;  // the connect starts again (a certificate was trusted)
 
 // `mode` bits.
 inline constexpr BYTE MODE_LINE_ENDING_DECIDED = 0x01;
@@ -120,6 +121,10 @@ struct Session {
     // drain is working through (the text shown from it takes its colour runs along).
     AnsiDecoder ansiDecoder;
     const TextChunk* drainedChunk;
+    // TLS (connecting.cpp): whether the session speaks it, and the key its host's certificate is
+    // trusted under ("host:port").
+    BYTE tls;
+    char certificateKey[160];
 };
 
 bool create_session(HWND hwndSession);

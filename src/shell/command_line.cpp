@@ -70,6 +70,10 @@ char* read_switch(char* at) {
         debugMode = 1;
         return at + 2;
     }
+    if (letter == 'T' || letter == 't') {
+        requestTls = 1;
+        return at[2] == '=' ? take_value(at + 3, nullptr) : at + 2;
+    }
     if (at[2] != '=') {
         return at + 2;
     }
@@ -106,6 +110,7 @@ void parse_command_line(LPSTR text) {
         string[0] = '\0';
     }
     debugMode = 0;
+    requestTls = 0;
     char* at = text;
     while (*at != '\0' && *at != ';' && debugMode == 0) {
         if (*at == ' ') {

@@ -3,8 +3,10 @@
 
 #include "platform/api.h"
 
-// Empties the five request strings and clears `debugMode`, then reads the text:
+// Empties the five request strings and clears `debugMode` and `requestTls`, then reads the text:
 //   -D or /d           debug mode; nothing behind it is read
+//   -T or /t           the session speaks TLS (a value after "=" is passed over); sets nothing
+//                      else, so it opens nothing by itself
 //   -A= -N= -S= -C= -P=  address, port, script, character, password (either case, "-" or "/");
 //                      each sets `autoOpen`; the value replaces the string's earlier contents
 //   -x=value           any other letter: skipped with its value

@@ -3,8 +3,11 @@
 // menu has its own Echo Sends item, brought up to date whenever that menu is installed.
 #include "shell/frame_window.h"
 
+#include <cstring>
+
 #include "connection/log_files.h"
 #include "connection/open_dialog.h"
+#include "session/session.h"
 #include "shell/about_box.h"
 #include "shell/program_buffers.h"
 #include "shell/program_state.h"
@@ -201,10 +204,16 @@ void frame_command(HWND hwnd, WPARAM id, LPARAM lParam) {
     }
 }
 
+// A TLS session says so in its title: "Hero [TLS]".
 bool create_session_window() {
+    char title[REQUEST_STRING_SIZE + sizeof TLS_TITLE_MARK] = {};
+    lstrcpyn(title, requestCharacter, REQUEST_STRING_SIZE);
+    if (requestTls) {
+        std::strcat(title, TLS_TITLE_MARK);
+    }
     MDICREATESTRUCT request{};
     request.szClass = "ZIRT_SESSION";
-    request.szTitle = requestCharacter;
+    request.szTitle = title;
     request.hOwner = hInstance;
     request.x = sessionPosition.left;
     request.y = sessionPosition.top;
@@ -232,12 +241,18 @@ BOOL close_session_window(HWND hwnd, LPARAM) {
     return TRUE;
 }
 
+// The character's name is the session record's: a TLS session's title says more than the name.
 BOOL activate_session_by_title(HWND hwnd, LPARAM lParam) {
     auto* name = reinterpret_cast<char*>(lParam);
     if (GetParent(hwnd) != hwndMDIClient) {
         return TRUE;
     }
-    GetWindowText(hwnd, textBuffer, REQUEST_STRING_SIZE);
+    const Session* session = session_from_window(hwnd);
+    if (session != nullptr && session->characterName != nullptr) {
+        lstrcpyn(textBuffer, session->characterName, REQUEST_STRING_SIZE);
+    } else {
+        GetWindowText(hwnd, textBuffer, REQUEST_STRING_SIZE);
+    }
     if (lstrcmp(textBuffer, name) != 0) {
         return TRUE;
     }

@@ -28,7 +28,8 @@ bool create_frame_window();
 LRESULT frame_window_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 void frame_command(HWND hwnd, WPARAM id, LPARAM lParam);
 
-// Asks the MDI client for a session window titled `requestCharacter`, placed as `sessionPosition`
+// Asks the MDI client for a session window titled `requestCharacter` (with TLS_TITLE_MARK behind
+// it when `requestTls` is set), placed as `sessionPosition`
 // and `sessionMaximize` say; its creation reads the rest of the connection request. Whether a
 // window came back.
 bool create_session_window();
@@ -39,3 +40,6 @@ BOOL close_session_window(HWND hwnd, LPARAM lParam);
 // Activates the session window titled with the NUL-terminated name that lParam points to (case
 // counts) and then empties the name; FALSE (stop) once found.
 BOOL activate_session_by_title(HWND hwnd, LPARAM lParam);
+
+// What a TLS session's title adds to the character's name.
+inline constexpr char TLS_TITLE_MARK[] = " [TLS]";

@@ -36,5 +36,6 @@ WORD requestPortNumber = 0;
 BYTE newCharacter = 0;
 BYTE debugMode = 0;
 BYTE autoOpen = 0;
+BYTE requestTls = 0;
 
 DWORD localAddress = 0;

@@ -58,8 +58,9 @@ extern BYTE openInProgress;  // the Open command is running: a second one is ign
 extern DWORD resolvedAddress;
 extern WORD requestPortNumber;
 extern BYTE newCharacter;
-extern BYTE debugMode;  // sessions open without a connection
-extern BYTE autoOpen;   // the command line gave connection values: the Open command runs at once
+extern BYTE debugMode;   // sessions open without a connection
+extern BYTE autoOpen;    // the command line gave connection values: the Open command runs at once
+extern BYTE requestTls;  // the session speaks TLS to its host (the Open dialog's box, or -T)
 
 // This machine's IPv4 address in network order: 255.255.255.255 when unknown, 0 until Winsock
 // start-up has been attempted.

@@ -31,6 +31,7 @@ constexpr int PASSWORD = 120;
 constexpr int ADDRESS = 130;
 constexpr int PORT = 140;
 constexpr int SCRIPT = 150;
+constexpr int TLS = 160;
 
 // The Open dialog has no caption; message boxes all have one.
 HWND open_window() {
@@ -271,6 +272,49 @@ TEST_F(OpenDialog, AnOpenCharacterIsActivatedInsteadOfOpenedTwice) {
     EXPECT_STREQ(title, "Hero");
     EXPECT_EQ(user.backend().beeps(), 1);
     EXPECT_TRUE(has_line(settings_file(), "Hero=,127.0.0.1," + port + ",")) << settings_file();
+}
+
+// The TLS box: an entry without the fifth field (an older version's) means no TLS, one with ",1"
+// checks it; a TLS character is saved with its address as typed and ",1" at the end, its
+// session's title says TLS, and the character is still found by its name.
+TEST_F(OpenDialog, TheTlsBoxIsSavedAtTheEndOfTheEntryAndMarksTheTitle) {
+    std::filesystem::create_directories(settings_folder());
+    write_file(settings_folder() + "/ZIRT.INI",
+               "[Characters]\r\nOld=,10.0.0.1,23,\r\nSecure=,localhost," + port + ",,1\r\n");
+    answers
+        .then([](TestUser& u) {
+            EXPECT_EQ(field(NAME), "Old");
+            EXPECT_EQ(IsDlgButtonChecked(open_window(), TLS), 0u);
+            u.queue_press(VK_F4);
+            u.queue_press(VK_DOWN);
+        })
+        .then([](TestUser& u) {
+            EXPECT_EQ(field(NAME), "Secure");
+            EXPECT_EQ(field(ADDRESS), "localhost");
+            EXPECT_EQ(IsDlgButtonChecked(open_window(), TLS), 1u);
+            u.queue_press(VK_ESCAPE);  // the list closes
+            u.queue_press(VK_RETURN);
+        });
+    EXPECT_EQ(open_dialog(), 1);
+    EXPECT_EQ(requestTls, 1);
+    EXPECT_EQ(session_titles(), std::vector<std::string>{"Secure [TLS]"});
+
+    // A new one, the box ticked with a click; then the same character again is only activated.
+    answers.type("Mage\t\t127.0.0.1\t" + port)
+        .then([](TestUser& u) { u.queue_click(GetDlgItem(open_window(), TLS)); })
+        .then([](TestUser& u) {
+            EXPECT_EQ(IsDlgButtonChecked(open_window(), TLS), 1u);
+            u.queue_press(VK_RETURN);
+        });
+    EXPECT_EQ(open_dialog(), 1);
+    std::string file = settings_file();
+    EXPECT_TRUE(has_line(file, "Old=,10.0.0.1,23,")) << file;
+    EXPECT_TRUE(has_line(file, "Secure=,localhost," + port + ",,1")) << file;
+    EXPECT_TRUE(has_line(file, "Mage=,127.0.0.1," + port + ",,1")) << file;
+    answers.type("Mage\r");
+    EXPECT_EQ(open_dialog(), 1);
+    EXPECT_EQ(user.backend().beeps(), 1);
+    EXPECT_EQ(session_titles(), (std::vector<std::string>{"Mage [TLS]", "Secure [TLS]"}));
 }
 
 // Started with connection values: the dialog shows them instead of the saved characters; an

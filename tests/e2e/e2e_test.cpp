@@ -14,6 +14,7 @@
 #include "demo_host/host_process.h"
 #include "e2e/zirt_terminal.h"
 #include "support/fresh_state.h"
+#include "support/test_certificates.h"
 
 namespace zirt::testing {
 namespace {
@@ -320,6 +321,48 @@ TEST(EndToEnd, ABareLineFeedHostIsShownLineByLine) {
     for (const std::string& row : output_pane(zirt.screen())) {
         EXPECT_EQ(row.find("\xE2\x90"), std::string::npos) << "a control shown: " << row;
     }
+}
+
+// -T against a TLS host whose certificate does not verify: the Open dialog's TLS box is ticked,
+// the certificate's box comes, Tab and Enter press "Trust this certificate", the script logs in
+// over TLS and the title says so; the settings keep the fingerprint and the character with TLS.
+TEST(EndToEnd, ATlsHostsCertificateIsTrustedAndTheSessionPlays) {
+    const TestCertificate certificate = make_certificate({});
+    ASSERT_TRUE(write_text_file("host.pem", certificate.certificatePem));
+    ASSERT_TRUE(write_text_file("host.key", certificate.keyPem));
+    std::vector<std::string> options = host_options();
+    options.insert(options.end(), {"--tls", std::filesystem::absolute("host.pem").string(),
+                                   std::filesystem::absolute("host.key").string()});
+    HostProcess host(options);
+    ASSERT_NE(host.port(), 0);
+    const std::string port = std::to_string(host.port());
+    settings_with_maximized_sessions();
+    std::vector<std::string> arguments = demo_command_line(host);
+    arguments.emplace_back("-T");
+    ZirtTerminal zirt(arguments);
+    ASSERT_TRUE(zirt.wait_for("[> OK <]")) << zirt.screen().text();
+    zirt.type(keys::ENTER);
+    ASSERT_TRUE(zirt.wait_for("Character name:")) << zirt.screen().text();
+    ASSERT_TRUE(zirt.wait_for("[x] TLS")) << zirt.screen().text();
+    zirt.type(keys::ENTER);
+    ASSERT_TRUE(zirt.wait_for("Certificate not trusted")) << zirt.screen().text();
+    ASSERT_TRUE(zirt.wait_for("[>  Cancel  <]")) << zirt.screen().text();
+    zirt.type("\t");  // from Cancel to the other button
+    zirt.type(keys::ENTER);
+    ASSERT_TRUE(zirt.wait_for("Exits: north, east, south, west.")) << zirt.screen().text();
+    ASSERT_TRUE(zirt.wait_for("[Hero [TLS]]")) << zirt.screen().text();
+    zirt.type(keys::ALT_F);
+    ASSERT_TRUE(zirt.wait_for("Open Log...")) << zirt.screen().text();
+    zirt.type("x");
+    EXPECT_TRUE(exited_with(zirt.wait_exit(), 0)) << zirt.screen().text();
+    const std::string settings = read_file(settings_folder() + "/ZIRT.INI");
+    EXPECT_NE(
+        settings.find("[Certificates]\n127.0.0.1:" + port + "=" + certificate.fingerprint + "\n"),
+        std::string::npos)
+        << settings;
+    EXPECT_NE(settings.find("\nHero=,127.0.0.1," + port + "," ZIRT_EXAMPLE_SCRIPT ",1\n"),
+              std::string::npos)
+        << settings;
 }
 
 // Ended by SIGTERM while a session is connected, the program puts the terminal back and dies of

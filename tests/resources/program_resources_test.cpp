@@ -212,7 +212,7 @@ TEST_F(ProgramResources, OpenDialogAsThePersonSeesAndWalksIt) {
         }
         u.queue_press(VK_TAB);
     });
-    for (int i = 0; i < 9; ++i) {
+    for (int i = 0; i < 10; ++i) {
         answers.then(note_then(VK_TAB));
     }
     answers.then(note_then(VK_DOWN, zirt::display::MOD_ALT))
@@ -225,7 +225,8 @@ TEST_F(ProgramResources, OpenDialogAsThePersonSeesAndWalksIt) {
             u.queue_press(VK_RETURN);  // OK
         });
     EXPECT_EQ(DialogBox(program_instance(), "ZIRT_OPEN", 0, open_proc), 1);
-    EXPECT_EQ(order, (std::vector<int>{120, 130, 140, 150, IDOK, 199, IDCANCEL, 180, 190, 110}));
+    EXPECT_EQ(order,
+              (std::vector<int>{120, 130, 140, 150, 160, IDOK, 199, IDCANCEL, 180, 190, 110}));
     EXPECT_EQ(openEvents, (std::vector<std::string>{"chose mage", "field mage"}));
     // Rows and columns follow the template's dialog units, each edge at the nearest cell.
     const char* expected[] = {
@@ -247,7 +248,7 @@ TEST_F(ProgramResources, OpenDialogAsThePersonSeesAndWalksIt) {
         "  ║                                        ║░",
         "  ║ │                       │  [ Save  ]   ║░",
         "  ║                                        ║░",
-        "  ║                                        ║░",
+        "  ║ [ ] TLS                                ║░",
         "  ╚════════════════════════════════════════╝░",
     };
     ASSERT_EQ(rows.size(), std::size(expected));

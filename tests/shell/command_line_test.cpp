@@ -82,6 +82,33 @@ TEST_F(CommandLine, FillsTheRequestFromSwitchesAndWords) {
     }
 }
 
+// -T asks for TLS wherever it stands before a -D or ";", and opens nothing by itself; each parse
+// starts without it.
+TEST_F(CommandLine, TAsksForTls) {
+    struct Case {
+        const char* line;
+        int tls;
+        const char* address;
+        const char* port;
+        int autoOpen;
+    } cases[] = {
+        {"-T mud.example.org 4000", 1, "mud.example.org", "4000", 1},
+        {"mud.example.org -t 4000", 1, "mud.example.org", "4000", 1},
+        {"/T", 1, "", "", 0},
+        {"-T=yes host", 1, "host", "", 0},
+        {"host 4000", 0, "host", "4000", 1},
+        {"-D -T", 0, "", "", 0},
+        {"host ;-T", 0, "host", "", 0},
+    };
+    for (const Case& c : cases) {
+        parse(c.line);
+        EXPECT_EQ(requestTls, c.tls) << c.line;
+        EXPECT_STREQ(requestAddress, c.address) << c.line;
+        EXPECT_STREQ(requestPort, c.port) << c.line;
+        EXPECT_EQ(autoOpen, c.autoOpen) << c.line;
+    }
+}
+
 TEST_F(CommandLine, StartsFromAnEmptyRequestAndNoDebugMode) {
     parse("-d");
     for (char* string :

@@ -35,6 +35,7 @@ void reset_program_values() {
     newCharacter = 0;
     debugMode = 0;
     autoOpen = 0;
+    requestTls = 0;
     localAddress = 0;
 }
 

@@ -43,6 +43,13 @@ bool take_option(int argc, char** argv, int& index, Options& options, std::strin
         options.quiet = true;
     } else if (word == "--help" || word == "-h") {
         options.help = true;
+    } else if (word == "--tls") {
+        if (index + 2 >= argc || argv[index + 1][0] == '\0' || argv[index + 2][0] == '\0') {
+            error = "--tls takes the certificate file and the key file";
+            return false;
+        }
+        options.tlsCertificate = argv[++index];
+        options.tlsKey = argv[++index];
     } else if (word == "--flood") {
         if (!option_number(argc, argv, index, LARGEST_FLOOD_MB, value, error)) {
             return false;
@@ -98,6 +105,8 @@ void print_usage() {
         "  --telnet      speak telnet: offer EOR and SGA, ask for the terminal type, window\n"
         "                size and UTF-8, end prompts with EOR (or GA), echo off for passwords\n"
         "  --colour      room names, exits and events in ANSI colour\n"
+        "  --tls CERT KEY  speak TLS with this certificate chain and key (PEM files); a\n"
+        "                client that speaks plain text is told so and closed\n"
         "  --flood MB    after login, send MB megabytes (of 1048576 bytes) of game-like lines,\n"
         "                then the line END-OF-STREAM, then play on\n"
         "  --seed N      the seed of the timed events, to repeat a run's events\n"

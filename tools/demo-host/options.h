@@ -16,6 +16,8 @@ struct Options {
     bool seedGiven = false;
     int tickMs = 2000;  // 0: time passes only when a player waits
     bool quiet = false;
+    std::string tlsCertificate;  // with --tls: PEM files of the certificate chain and its key
+    std::string tlsKey;
     bool help = false;
 };
 

@@ -21,6 +21,7 @@
 #include "session.h"
 #include "sockets.h"
 #include "telnet.h"
+#include "tls.h"
 #include "world.h"
 
 namespace demo_host {
@@ -56,7 +57,8 @@ struct Client {
     std::size_t outSent = 0;
     Flood flood;
     bool flooding = false;
-    Telnet telnet;  // with --telnet
+    Telnet telnet;      // with --telnet
+    TlsConnection tls;  // with --tls
 };
 
 struct Server {
@@ -69,6 +71,7 @@ struct Server {
     std::map<int, Client> clients;  // by the id the world knows them by
     World world;
     Clock::time_point nextTick;
+    ssl_ctx_st* tls = nullptr;  // with --tls
 };
 
 void log_line(const Server& server, const std::string& text) {
@@ -209,7 +212,44 @@ bool refill(Server& server, int id, Client& client) {
     return !client.out.empty();
 }
 
+// What the client takes now: the count, 0 when it would block, -1 when the connection is lost.
+long send_some(Server& server, int id, Client& client, const char* data, std::size_t size) {
+    if (client.tls.active()) {
+        std::size_t count = 0;
+        std::string error;
+        switch (client.tls.write(data, size, count, error)) {
+            case TlsConnection::Io::Done:
+                return static_cast<long>(count);
+            case TlsConnection::Io::Wait:
+                return 0;
+            case TlsConnection::Io::Ended:
+            case TlsConnection::Io::Failed:
+                log_line(server, label(id, client) + " lost: " + error);
+                return -1;
+        }
+    }
+    for (;;) {
+        ssize_t sent = send(client.fd, data, size, MSG_NOSIGNAL);
+        if (sent >= 0) {
+            return static_cast<long>(sent);
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if (would_block(errno)) {
+            return 0;
+        }
+        log_line(server, label(id, client) + " lost: " + std::strerror(errno));
+        return -1;
+    }
+}
+
+// A TLS client's output waits until its handshake has begun: the library must not read a plain
+// client's bytes.
 void write_to(Server& server, int id, Client& client) {
+    if (client.tls.active() && !client.tls.checked) {
+        return;
+    }
     std::size_t written = 0;
     while (client.link != Link::Dead && written < WRITE_PER_TURN) {
         if (client.outSent == client.out.size()) {
@@ -219,14 +259,10 @@ void write_to(Server& server, int id, Client& client) {
                 return;
             }
         }
-        ssize_t sent = send(client.fd, client.out.data() + client.outSent,
-                            client.out.size() - client.outSent, MSG_NOSIGNAL);
-        if (sent < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            if (!would_block(errno)) {
-                log_line(server, label(id, client) + " lost: " + std::strerror(errno));
+        long sent = send_some(server, id, client, client.out.data() + client.outSent,
+                              client.out.size() - client.outSent);
+        if (sent <= 0) {
+            if (sent < 0) {
                 client.link = Link::Dead;
             }
             return;
@@ -283,14 +319,63 @@ void peer_ended(Server& server, int id, Client& client) {
     }
 }
 
+// A plain client on the TLS port is told in words it can read, after what it sent is read and
+// dropped (a close with unread input would reset the connection before the words arrive).
+void refuse_plain(Server& server, int id, Client& client) {
+    char sink[READ_PER_TURN];
+    while (recv(client.fd, sink, sizeof sink, MSG_DONTWAIT) > 0) {
+    }
+    std::string text = "This port speaks TLS: connect with TLS." + server.lineEnd;
+    ssize_t sent = send(client.fd, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    (void)sent;  // what the connection takes of one short line
+    log_line(server, label(id, client) + " refused: plain text on the TLS port");
+    shutdown(client.fd, SHUT_WR);
+    client.tls.drop();
+    client.out.clear();
+    client.outSent = 0;
+    client.link = Link::Draining;
+    client.deadline = Clock::now() + CLOSE_LIMIT;
+}
+
+// What the client sent: the count, 0 at its end, -1 when nothing is there yet or the connection
+// is lost (then marked dead). A TLS client's first byte decides whether it speaks TLS at all.
+long receive_some(Server& server, int id, Client& client, char* buffer, std::size_t size) {
+    if (client.tls.active() && !client.tls.checked) {
+        TlsConnection::Start start = client.tls.first_byte(client.fd);
+        if (start == TlsConnection::Start::Plain) {
+            refuse_plain(server, id, client);
+            return -1;
+        }
+        client.tls.checked = start == TlsConnection::Start::Tls;
+    }
+    if (client.tls.active() && client.tls.checked) {
+        std::size_t count = 0;
+        std::string error;
+        switch (client.tls.read(buffer, size, count, error)) {
+            case TlsConnection::Io::Done:
+                return static_cast<long>(count);
+            case TlsConnection::Io::Wait:
+                return -1;
+            case TlsConnection::Io::Ended:
+                return 0;
+            case TlsConnection::Io::Failed:
+                log_line(server, label(id, client) + " lost: " + error);
+                client.link = Link::Dead;
+                return -1;
+        }
+    }
+    ssize_t got = recv(client.fd, buffer, size, 0);
+    if (got < 0 && !would_block(errno) && errno != EINTR) {
+        log_line(server, label(id, client) + " lost: " + std::strerror(errno));
+        client.link = Link::Dead;
+    }
+    return got;
+}
+
 void read_from(Server& server, int id, Client& client) {
     char buffer[READ_PER_TURN];
-    ssize_t got = recv(client.fd, buffer, sizeof buffer, 0);
+    long got = receive_some(server, id, client, buffer, sizeof buffer);
     if (got < 0) {
-        if (!would_block(errno) && errno != EINTR) {
-            log_line(server, label(id, client) + " lost: " + std::strerror(errno));
-            client.link = Link::Dead;
-        }
         return;
     }
     if (got == 0) {
@@ -350,6 +435,9 @@ void accept_clients(Server& server) {
         int id = server.nextId++;
         Client& client = server.clients[id];
         client.fd = fd;
+        if (server.tls != nullptr) {
+            client.tls.start(server.tls, fd);
+        }
         client.peer = peer_text(from);
         client.session.client = id;
         log_line(server, label(id, client) + " connected");
@@ -366,6 +454,9 @@ void advance_closing(Client& client, Clock::time_point now) {
         if (client.peerEnded) {
             client.link = Link::Dead;
             return;
+        }
+        if (client.tls.active()) {
+            client.tls.close();
         }
         shutdown(client.fd, SHUT_WR);
         client.link = Link::Draining;
@@ -408,6 +499,9 @@ int poll_timeout(const Server& server) {
         if (client.link == Link::Closing || client.link == Link::Draining) {
             until = std::min(until, client.deadline);
         }
+        if (client.tls.buffered()) {
+            return 0;  // records the library has read already: their lines are due now
+        }
     }
     if (until == Clock::time_point::max()) {
         return -1;
@@ -419,12 +513,14 @@ int poll_timeout(const Server& server) {
     return static_cast<int>(std::min<std::chrono::milliseconds::rep>(wait.count(), 60000));
 }
 
+// A TLS client's record may need the other direction's readiness to go on.
 short wanted_events(const Client& client) {
     short events = 0;
-    if (!client.flooding && !client.peerEnded) {
+    if ((!client.flooding && !client.peerEnded) || client.tls.wantsRead()) {
         events |= POLLIN;
     }
-    if (has_output(client)) {
+    bool tlsUnchecked = client.tls.active() && !client.tls.checked;
+    if ((has_output(client) && !tlsUnchecked) || client.tls.wantsWrite()) {
         events |= POLLOUT;
     }
     return events;
@@ -484,7 +580,10 @@ bool turn(Server& server) {
         accept_clients(server);
     }
     for (std::size_t i = 0; i < ids.size(); ++i) {
-        handle_client_events(server, ids[i], fds[i + 2].revents);
+        auto found = server.clients.find(ids[i]);
+        bool held = found != server.clients.end() && found->second.tls.buffered();
+        handle_client_events(server, ids[i],
+                             static_cast<short>(fds[i + 2].revents | (held ? POLLIN : 0)));
     }
     tick_if_due(server);
     for (auto& [id, client] : server.clients) {
@@ -506,12 +605,16 @@ void stop(Server& server) {
         client.flooding = false;
         queue_line(server, id, client, "The realm is closing. Goodbye.");
         write_to(server, id, client);
+        if (client.tls.active()) {
+            client.tls.close();
+        }
         shutdown(client.fd, SHUT_RDWR);
         close(client.fd);
     }
     server.clients.clear();
     close(server.listener);
     close(server.signals);
+    free_tls_context(server.tls);
 }
 
 std::uint64_t fresh_seed() {
@@ -527,6 +630,14 @@ int serve(const Options& options) {
     server.lineEnd = options.bareLf ? "\n" : "\r\n";
     std::uint64_t seed = options.seedGiven ? options.seed : fresh_seed();
     start_world(server.world, seed, options.tickMs == 0);
+    if (!options.tlsCertificate.empty()) {
+        std::string error;
+        server.tls = make_tls_context(options.tlsCertificate, options.tlsKey, error);
+        if (server.tls == nullptr) {
+            std::fprintf(stderr, "demo-host: %s\n", error.c_str());
+            return 1;
+        }
+    }
     server.signals = open_signals();
     unsigned short port = 0;
     server.listener = server.signals < 0 ? -1 : open_listener(options.port, port);
@@ -534,12 +645,13 @@ int serve(const Options& options) {
         int error = server.signals < 0 ? errno : -server.listener;
         std::fprintf(stderr, "demo-host: cannot listen on 127.0.0.1:%u: %s\n", options.port,
                      std::strerror(error));
+        free_tls_context(server.tls);
         return 1;
     }
     std::printf("%u\n", port);
     std::fflush(stdout);
-    log_line(server,
-             "listening on 127.0.0.1:" + std::to_string(port) + ", seed " + std::to_string(seed));
+    log_line(server, "listening on 127.0.0.1:" + std::to_string(port) +
+                         (server.tls ? " with TLS" : "") + ", seed " + std::to_string(seed));
     server.nextTick = Clock::now() + std::chrono::milliseconds(options.tickMs);
     bool running = true;
     while (running && server.stopSignal == 0) {

@@ -2,6 +2,7 @@
 #include <poll.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -26,10 +27,46 @@ bool started() {
     return api().startups > 0;
 }
 
+// A blocking TLS connect's handshake, bounded in real time by the connect time-out as a whole.
+int wait_for_handshake(Socket& socket) {
+    using Clock = std::chrono::steady_clock;
+    auto deadline = Clock::now() + std::chrono::milliseconds(connect_timeout());
+    tls_begin_handshake(socket);
+    for (;;) {
+        int error = 0;
+        Handshake outcome = tls_advance_handshake(socket, error);
+        if (outcome == Handshake::Accepted) {
+            socket.phase = Phase::Connected;
+            return 0;
+        }
+        if (outcome == Handshake::Failed) {
+            socket.phase = Phase::Idle;
+            socket.output.clear();
+            return fail(error);
+        }
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        short wanted = static_cast<short>(POLLIN | (socket.output.empty() ? 0 : POLLOUT));
+        short ready =
+            left <= 0 ? 0 : net::wait_for(socket.descriptor, wanted, static_cast<int>(left));
+        if (ready == 0) {
+            net::abort_connect(socket.descriptor);
+            socket.phase = Phase::Idle;
+            socket.output.clear();
+            return fail(WSAETIMEDOUT);
+        }
+        if (ready & POLLOUT) {
+            flush_output(socket);
+        }
+    }
+}
+
 int end_blocking_connect(Socket& socket, int outcome) {
     if (outcome != 0) {
         socket.phase = Phase::Idle;
         return fail(connect_error_from_errno(outcome));
+    }
+    if (socket.tls != nullptr) {
+        return wait_for_handshake(socket);
     }
     socket.phase = Phase::Connected;
     return 0;
@@ -77,7 +114,9 @@ int receive_now(Socket& socket, char* buffer, int length, bool peek) {
         if (socket.inputEnded) {
             return socket.endError == 0 ? 0 : fail(socket.endError);
         }
-        long count = net::receive(socket.descriptor, buffer, static_cast<size_t>(length), peek);
+        auto size = static_cast<size_t>(length);
+        long count = socket.tls != nullptr ? tls_receive(socket, buffer, size, peek)
+                                           : net::receive(socket.descriptor, buffer, size, peek);
         if (count > 0) {
             return static_cast<int>(count);
         }
@@ -96,7 +135,8 @@ int receive_now(Socket& socket, char* buffer, int length, bool peek) {
     }
 }
 
-// Takes the whole text or nothing: what the connection does not take now is kept for later.
+// Takes the whole text or nothing: what the connection does not take now is kept for later. A TLS
+// socket's text goes into records (or waits for the handshake), which take the same room.
 int queue_output(Socket& socket, const char* buffer, int length) {
     auto size = static_cast<size_t>(length);
     if (socket.phase == Phase::Connected && !socket.output.empty()) {
@@ -105,9 +145,14 @@ int queue_output(Socket& socket, const char* buffer, int length) {
             return fail(socket.sendError);
         }
     }
-    if (socket.output.size() + size > MAX_SOCKET_OUTPUT) {
+    if (socket.output.size() + tls_held_output(socket) + size > MAX_SOCKET_OUTPUT) {
         socket.writeOwed = true;
         return fail(WSAENOBUFS);
+    }
+    if (socket.tls != nullptr) {
+        tls_send(socket, buffer, size);
+        update_polling(socket);
+        return socket.sendError != 0 ? fail(socket.sendError) : length;
     }
     size_t taken = 0;
     if (socket.phase == Phase::Connected && socket.output.empty()) {
@@ -127,9 +172,13 @@ int queue_output(Socket& socket, const char* buffer, int length) {
 
 // A connection that still works lingers, so that what was sent reaches the peer even while the
 // peer keeps sending (a close with unread input would reset it).
+// A TLS socket says close_notify first; one still handshaking has nothing it could send.
 void close_record(Socket& socket, bool mayLinger) {
     forget_polling(socket);
-    bool underWay = socket.phase != Phase::Idle;
+    bool underWay = socket.phase != Phase::Idle && socket.tls == nullptr;
+    if (socket.phase == Phase::Connected && socket.tls != nullptr && socket.sendError == 0) {
+        tls_close_notify(socket);
+    }
     if (socket.phase == Phase::Connected && !socket.output.empty()) {
         flush_output(socket);
     }
@@ -273,7 +322,7 @@ int connect(SOCKET s, const sockaddr* name, int nameLength) {
     if (socket->phase == Phase::Connected) {
         return fail(WSAEISCONN);
     }
-    if (socket->phase == Phase::Connecting) {
+    if (socket->phase == Phase::Connecting || tls_spent(*socket)) {
         return fail(WSAEINVAL);  // 1.1 reports a connect already under way so
     }
     start_connection(*socket);
@@ -312,6 +361,7 @@ int recv(SOCKET s, char* buffer, int length, int flags) {
     }
     socket->readOffered = false;  // the next poll pass offers FD_READ again if data is left
     int result = length == 0 ? 0 : receive_now(*socket, buffer, length, (flags & MSG_PEEK) != 0);
+    offer_held_input(*socket);
     update_polling(*socket);
     return result;
 }
@@ -342,4 +392,37 @@ int send(SOCKET s, const char* buffer, int length, int flags) {
 unsigned long zirt::platform::queued_output_bytes(SOCKET s) {
     Socket* socket = find_socket(s);
     return socket == nullptr ? 0 : socket->output.size();
+}
+
+int zirt::platform::make_tls_socket(SOCKET s, const char* hostName, const char* pin) {
+    Socket* socket = checked_socket(s);
+    if (socket == nullptr) {
+        return SOCKET_ERROR;
+    }
+    if (hostName == nullptr || hostName[0] == '\0') {
+        return fail(WSAEFAULT);
+    }
+    if (socket->phase == Phase::Connected) {
+        return fail(WSAEISCONN);
+    }
+    if (socket->phase == Phase::Connecting || socket->tls != nullptr) {
+        return fail(WSAEINVAL);
+    }
+    socket->tls = new_tls_link(hostName, pin);
+    return socket->tls != nullptr ? 0 : fail(WSAENOBUFS);
+}
+
+bool zirt::platform::is_tls_socket(SOCKET s) {
+    Socket* socket = find_socket(s);
+    return socket != nullptr && socket->tls != nullptr;
+}
+
+bool zirt::platform::tls_failure(SOCKET s, TlsFailure* failure) {
+    Socket* socket = find_socket(s);
+    const TlsFailure* found = socket == nullptr ? nullptr : tls_failure_of(*socket);
+    if (found == nullptr || failure == nullptr) {
+        return false;
+    }
+    *failure = *found;
+    return true;
 }

@@ -144,7 +144,13 @@ bool reads_polled(const Socket& socket) {
 
 short wanted_events(const Socket& socket) {
     if (socket.phase == Phase::Connecting) {
-        return socket.nonBlocking ? POLLOUT : 0;
+        if (!socket.nonBlocking) {
+            return 0;
+        }
+        if (tls_handshaking(socket)) {
+            return static_cast<short>(POLLIN | (socket.output.empty() ? 0 : POLLOUT));
+        }
+        return POLLOUT;
     }
     if (socket.phase != Phase::Connected) {
         return 0;
@@ -159,10 +165,16 @@ short wanted_events(const Socket& socket) {
 }
 
 // The read side is ready: data waits (FD_READ), or the stream ended with nothing left before the
-// end (FD_CLOSE). A plain POLLIN without any hang-up means data, without asking the system again.
+// end (FD_CLOSE). A plain POLLIN without any hang-up means data, without asking the system again;
+// on a TLS socket only a whole record of application bytes does.
 void offer_input(Socket& socket, short ready) {
     bool hangUp = (ready & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
-    int found = (ready & POLLIN) && !hangUp ? 1 : net::probe_input(socket.descriptor);
+    int found = 0;
+    if (socket.tls != nullptr) {
+        found = tls_probe(socket);
+    } else {
+        found = (ready & POLLIN) && !hangUp ? 1 : net::probe_input(socket.descriptor);
+    }
     if (found == -EAGAIN || found == -EINTR) {
         return;
     }
@@ -186,7 +198,12 @@ void on_socket_ready(void* context, int, short ready) {
     if (socket == nullptr) {
         return;
     }
-    if (socket->phase == Phase::Connecting) {
+    if (socket->phase == Phase::Connecting && tls_handshaking(*socket)) {
+        if ((ready & POLLOUT) && !socket->output.empty()) {
+            flush_output(*socket);
+        }
+        advance_handshake(*socket);
+    } else if (socket->phase == Phase::Connecting) {
         finish_connect(*socket, net::connect_outcome(socket->descriptor));
     } else if (socket->phase == Phase::Connected) {
         if ((ready & (POLLOUT | POLLERR | POLLHUP)) && !socket->output.empty()) {
@@ -237,13 +254,7 @@ void notify(Socket& socket, long event, int error) {
     PostMessage(relay, socket.selection.message, socket.handle, static_cast<LPARAM>(packed));
 }
 
-void finish_connect(Socket& socket, int errnoValue) {
-    if (errnoValue != 0) {
-        socket.phase = Phase::Idle;
-        socket.output.clear();
-        notify(socket, FD_CONNECT, connect_error_from_errno(errnoValue));
-        return;
-    }
+void become_connected(Socket& socket) {
     socket.phase = Phase::Connected;
     notify(socket, FD_CONNECT, 0);
     if (!socket.output.empty()) {
@@ -252,6 +263,56 @@ void finish_connect(Socket& socket, int errnoValue) {
     if (socket.sendError == 0) {
         notify(socket, FD_WRITE, 0);
     }
+}
+
+void finish_connect(Socket& socket, int errnoValue) {
+    if (errnoValue != 0) {
+        socket.phase = Phase::Idle;
+        socket.output.clear();
+        notify(socket, FD_CONNECT, connect_error_from_errno(errnoValue));
+        return;
+    }
+    if (socket.tls != nullptr) {
+        tls_begin_handshake(socket);
+        advance_handshake(socket);
+        return;
+    }
+    become_connected(socket);
+}
+
+void advance_handshake(Socket& socket) {
+    int error = 0;
+    switch (tls_advance_handshake(socket, error)) {
+        case Handshake::Waiting:
+            return;
+        case Handshake::Accepted:
+            become_connected(socket);
+            offer_held_input(socket);
+            return;
+        case Handshake::Failed:
+            socket.phase = Phase::Idle;
+            socket.output.clear();
+            notify(socket, FD_CONNECT, error);
+            return;
+    }
+}
+
+void offer_held_input(Socket& socket) {
+    if (socket.phase != Phase::Connected || !reads_polled(socket) || !tls_holds_input(socket)) {
+        return;
+    }
+    int found = tls_probe(socket);
+    if (found == -EAGAIN || found == -EINTR) {
+        return;  // part of a record: the descriptor tells when the rest comes
+    }
+    if (found > 0) {
+        if (socket.selection.events & FD_READ) {
+            socket.readOffered = true;
+            notify(socket, FD_READ, 0);
+        }
+        return;
+    }
+    end_input(socket, found == 0 ? 0 : error_from_errno(-found));
 }
 
 void end_input(Socket& socket, int error) {
@@ -349,6 +410,7 @@ int WSAAsyncSelect(SOCKET s, HWND hwnd, UINT message, long events) {
     if (socket->inputEnded) {
         end_input(*socket, socket->endError);
     }
+    offer_held_input(*socket);
     update_polling(*socket);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "platform/winsock/tls_link.h"
 #include "platform/winsock/winsock.h"
 
 namespace zirt::platform::winsock {
@@ -53,7 +54,9 @@ struct Socket {
     bool inputEnded = false;
     int endError = 0;
     int sendError = 0;  // what ended the output side, 0 while it works
+    // Bytes as they go on the wire: a TLS socket's records, its application bytes being in `tls`.
     OutputBuffer output;
+    TlsLinkPtr tls;  // set by make_tls_socket, for the socket's life
 };
 
 // The table (socket_table.cpp). Records stay at one address for their lifetime.
@@ -79,11 +82,19 @@ void update_polling(Socket& socket);
 void forget_polling(Socket& socket);
 // Posts one notification for the socket's current selection (nothing when not selected).
 void notify(Socket& socket, long event, int error);
+// The TCP connect has ended; a TLS socket's handshake starts then.
 void finish_connect(Socket& socket, int errnoValue);
+// FD_CONNECT 0 and FD_WRITE, buffered output on its way.
+void become_connected(Socket& socket);
 // The read side ended (error 0 for an orderly close): FD_CLOSE is offered if selected.
 void end_input(Socket& socket, int error);
 // Writes buffered output; on failure records the error and drops the rest.
 void flush_output(Socket& socket);
+// A TLS socket's handshake, advanced by what has arrived: FD_CONNECT once it has an outcome.
+void advance_handshake(Socket& socket);
+// A TLS socket whose library holds application bytes is offered them: the descriptor's readiness
+// would not tell of them.
+void offer_held_input(Socket& socket);
 // Times out connects and lingering closes that are due, and sets the timer for the next one.
 // watch_deadlines: a new deadline exists (a connect started, a close began to linger).
 void check_deadlines();

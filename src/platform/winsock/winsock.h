@@ -218,6 +218,42 @@ int WSAAsyncSelect(SOCKET s, HWND hwnd, UINT message, long events);
 
 namespace zirt::platform {
 
+// TLS, an extension of the layer's own. make_tls_socket, called before connect, makes the socket
+// a TLS client: the connect then ends only once the handshake has and the host's certificate has
+// been accepted, and from there on recv, send, closesocket and the notifications behave as for a
+// plain socket, carrying the application's bytes (FD_READ comes only when some can be read; a
+// record or handshake that needs more bytes waits in the loop like any other I/O). The connect
+// time-out covers the handshake.
+//
+// The certificate is accepted when it verifies against the system's trusted roots (the
+// library's default paths) for `hostName` (a DNS name, or a dotted IPv4 address matched against
+// the certificate's IP addresses), and the pin, when given, is its SHA-256 fingerprint. A
+// certificate that does not verify is accepted only when it matches the pin. Anything else ends
+// the connect with FD_CONNECT and one of the errors below; tls_failure then tells why until
+// the socket is closed. Nothing is ever accepted without one of those two grounds.
+inline constexpr int TLS_ECERTUNKNOWN = 12001;  // does not verify and no pin given
+inline constexpr int TLS_ECERTCHANGED = 12002;  // the fingerprint differs from the pin given
+inline constexpr int TLS_EREFUSED = 12003;      // the host ended the handshake with an alert
+inline constexpr int TLS_EPROTOCOL = 12004;     // the host does not speak TLS (or no version fits)
+inline constexpr int TLS_ERESET = 12005;        // the connection ended during the handshake
+inline constexpr int TLS_EFAILED = 12006;       // any other failure of the handshake
+
+inline constexpr int TLS_FINGERPRINT_SIZE = 65;  // SHA-256 as 64 hex digits and the terminator
+inline constexpr int TLS_DETAIL_SIZE = 160;
+
+struct TlsFailure {
+    int error;                               // one of the TLS_E values
+    char detail[TLS_DETAIL_SIZE];            // the library's reason, in words
+    char fingerprint[TLS_FINGERPRINT_SIZE];  // of the host's certificate; "" when none came
+};
+
+// 0, or SOCKET_ERROR with WSAEISCONN / WSAEINVAL (connected, connecting or already TLS),
+// WSAEFAULT (no host name) or WSAENOBUFS (the library could not be set up). `pin` may be null.
+int make_tls_socket(SOCKET s, const char* hostName, const char* pin);
+bool is_tls_socket(SOCKET s);
+// The reason the last handshake of a TLS socket failed; false when it has not failed.
+bool tls_failure(SOCKET s, TlsFailure* failure);
+
 inline constexpr DWORD DEFAULT_CONNECT_TIMEOUT = 75000;
 inline constexpr unsigned long MAX_SOCKET_OUTPUT = 8ul * 1024 * 1024;
 // How long output sent before closesocket may take to reach the peer before it is dropped.
