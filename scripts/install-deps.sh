@@ -3,8 +3,10 @@
 # installs only what is missing; as another user it names what is missing and fails.
 set -euo pipefail
 
-# groff-base: the install test renders the manual page to check it.
-packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev groff-base)
+# groff-base: the install test renders the manual page to check it. zlib1g-dev: compressed host
+# streams.
+packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev groff-base
+    zlib1g-dev)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -10,6 +10,7 @@
 
 #include "platform/api.h"
 #include "protocol/ansi.h"
+#include "protocol/mccp.h"
 #include "protocol/telnet.h"
 
 struct TextChunk;
@@ -120,6 +121,11 @@ struct Session {
     // drain is working through (the text shown from it takes its colour runs along).
     AnsiDecoder ansiDecoder;
     const TextChunk* drainedChunk;
+    // The host's compressed stream (host_mccp.h): the inflater, whether its fault has been
+    // reported, and the rounds since its last pause.
+    MccpState mccp;
+    BYTE mccpFaultShown;
+    BYTE mccpRounds;
 };
 
 bool create_session(HWND hwndSession);
