@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <malloc.h>
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
-#endif
 
 #include <algorithm>
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +22,11 @@
 #include "support/telnet_bytes.h"
 #include "support/test_clock.h"
 #include "support/test_session_window.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's runtime keeps the heap; its header is not always installed.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace zirt::testing {
 namespace {
