@@ -10,7 +10,6 @@
 namespace {
 
 constexpr UINT PAUSE_TIMER_ID = 292;
-constexpr BYTE ROUNDS_BEFORE_A_PAUSE = 16;
 
 void end_pause(HWND hwndSession, UINT, UINT id, DWORD) {
     KillTimer(hwndSession, id);
@@ -21,19 +20,13 @@ void end_pause(HWND hwndSession, UINT, UINT id, DWORD) {
 }
 
 // Another round is to come: for what the inflater holds, or for the read that follows a round
-// without one. It is the FD_READ owed (posted at once, or when the running receive drain ends),
-// which the loop takes before keys, paints and timers; a stream that gives the drain nothing to
-// pump for would keep them waiting, so every so often the round waits for a timer instead, which
-// comes only when nothing else waits.
+// without one. It is the FD_READ owed, which the receive drain posts when it ends: the drain pumps
+// messages for every line, so keys, paints and timers have been served by then. A round that gives
+// the drain nothing (bytes that were all telnet, NUL or escape sequences) has no drain to post it;
+// the timer does, a millisecond on and only once nothing else waits. Each round sets it again, so
+// that it fires only when the rounds have stopped coming.
 void keep_going(Session* session) {
-    if (++session->mccpRounds < ROUNDS_BEFORE_A_PAUSE) {
-        session->readDeferred = 1;
-        if (!(session->mode & MODE_RECEIVE_DRAIN)) {
-            resume_reading(session);
-        }
-        return;
-    }
-    session->mccpRounds = 0;
+    session->readDeferred = 1;
     SetTimer(session->hwndSession, PAUSE_TIMER_ID, 1, &end_pause);
 }
 
@@ -52,10 +45,16 @@ int receive_host_bytes(Session* session, SOCKET socket, char* text, int capacity
         }
         mccp_input_added(state, n);
     }
+    // A take that gives nothing while more is held has just met the end of a compressed stream
+    // (the plain bytes after it come with the next) or drained what zlib might have held back.
     int n = mccp_take(state, text, capacity);
+    for (int again = 0; n == 0 && again < 2 && mccp_holds(state) && !state->fault; ++again) {
+        n = mccp_take(state, text, capacity);
+    }
     if (held || mccp_holds(state)) {
         keep_going(session);
     } else {
+        KillTimer(session->hwndSession, PAUSE_TIMER_ID);
         resume_closing(session);
     }
     if (n == 0) {
@@ -65,10 +64,14 @@ int receive_host_bytes(Session* session, SOCKET socket, char* text, int capacity
     return n;
 }
 
+// A start comes once a stream: its first round follows at once.
 void start_compression(Session* session, const char* rest, int count) {
     mccp_start(&session->mccp, rest, count);
     if (mccp_holds(&session->mccp)) {
         keep_going(session);
+        if (!(session->mode & MODE_RECEIVE_DRAIN)) {
+            resume_reading(session);
+        }
     }
 }
 

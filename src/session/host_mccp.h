@@ -2,13 +2,13 @@
 // the host has started a compressed stream.
 //
 // While the inflater holds bytes, nothing is read from the socket, and the socket's FD_READ no
-// longer says when to go on: each round (one receive chunk at most) asks for the next as an
-// FD_READ of its own, and every sixteenth waits for a one-millisecond timer of the session window
-// first, whose WM_TIMER comes only when no other message waits, so that keys, paints and timers
-// are never kept waiting for long. A round that took held bytes is followed by one more, which
-// reads the socket again (its FD_READ comes back only after a recv). The host's close waits until
-// nothing is held, and a fault ends the session with a box once the text before it has been
-// through the receive drain.
+// longer says when to go on: each round (one receive chunk at most) owes the next an FD_READ,
+// which the receive drain posts when it has dealt with the round's text, or, for a round that
+// gave it none, a one-millisecond timer of the session window, whose WM_TIMER comes only when no
+// other message waits: keys, paints and timers are never kept waiting. A round that took held
+// bytes is followed by one more, which reads the socket again (its FD_READ comes back only after
+// a recv). The host's close waits until nothing is held, and a fault ends the session with a box
+// once the text before it has been through the receive drain.
 #pragma once
 
 #include "platform/api.h"

@@ -121,11 +121,10 @@ struct Session {
     // drain is working through (the text shown from it takes its colour runs along).
     AnsiDecoder ansiDecoder;
     const TextChunk* drainedChunk;
-    // The host's compressed stream (host_mccp.h): the inflater, whether its fault has been
-    // reported, and the rounds since its last pause.
+    // The host's compressed stream (host_mccp.h): the inflater, and whether its fault has been
+    // reported.
     MccpState mccp;
     BYTE mccpFaultShown;
-    BYTE mccpRounds;
 };
 
 bool create_session(HWND hwndSession);

@@ -53,11 +53,15 @@ int chunks_in(const TextChunk* queue) {
     return count;
 }
 
-// The program runs as for a person, time passing a millisecond whenever it is idle, until `done`
-// holds; false when it did not within `rounds`.
-bool run_until(SessionHarness& harness, const std::function<bool()>& done, int rounds = 10000) {
+// The program's loop, one message at a time, time passing a millisecond whenever it is idle,
+// until `done` holds; false when it did not within `rounds`.
+bool run_until(const std::function<bool()>& done, int rounds = 1000000) {
     for (int round = 0; round < rounds && !done(); ++round) {
-        if (harness.run() == 0) {
+        MSG msg{};
+        if (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        } else {
             advance_clock(1);
         }
     }
@@ -183,7 +187,7 @@ TEST_F(MccpSession, TheHostsCloseWaitsForAllItsCompressedText) {
     EXPECT_EQ(answered(), cmd(DO, MCCP2));
     const std::string bytes = START + deflated(story + std::string(4u << 20, '\0') + "The end\r\n");
     size_t sent = 0;
-    ASSERT_TRUE(run_until(harness, [&] {
+    ASSERT_TRUE(run_until([&] {
         sent += harness.host().write_some(std::string_view(bytes).substr(sent));
         return sent == bytes.size();
     }));
@@ -196,7 +200,7 @@ TEST_F(MccpSession, TheHostsCloseWaitsForAllItsCompressedText) {
         pane = harness.output_text();
         user.queue_press(VK_RETURN);
     });
-    ASSERT_TRUE(run_until(harness, [&] { return !IsWindow(harness.window()); }));
+    ASSERT_TRUE(run_until([&] { return !IsWindow(harness.window()); }));
     EXPECT_NE(screen.find("Connection closed"), std::string::npos) << screen;
     const std::string last = "Line 2000 of the story\r\nThe end\r\n";
     ASSERT_GE(pane.size(), last.size());
@@ -244,23 +248,31 @@ TEST(MccpBomb, ABombGoesThroughWithinBoundsAndTheSessionAnswersKeys) {
         onOutputChange = look;
         const LONG target = static_cast<LONG>(64 * MEGABYTE / spacing * line.size());
         size_t sent = 0;
-        bool typed = false;
+        LONG typedAt = -1;
+        LONG answeredAt = -1;
         auto inflated_enough = [&] {
             sent += harness.host().write_some(std::string_view(bytes).substr(sent));
             harness.host().read_available();
             look();
             LONG logged = _llseek(session->logFile, 0, 1);
-            if (!typed && logged >= target / 2) {
+            if (typedAt < 0 && logged >= target / 2) {
                 harness.user().queue_type("look");
                 harness.user().queue_press(VK_RETURN);
-                typed = true;
+                typedAt = logged;
+            }
+            if (answeredAt < 0 && !harness.host().received().empty()) {
+                answeredAt = logged;
             }
             return logged >= target;
         };
-        ASSERT_TRUE(run_until(harness, inflated_enough, 1000000));
+        ASSERT_TRUE(run_until(inflated_enough));
         onOutputChange = nullptr;
         EXPECT_TRUE(mccp_compressing(&session->mccp));  // far from the bomb's end
         EXPECT_EQ(harness.host().received(), "look\r\n");
+        if (spacing == MEGABYTE) {  // the line's echo came, but no line of the host's
+            EXPECT_LT(answeredAt - typedAt, static_cast<LONG>(line.size()))
+                << "the keys waited for the next line of text";
+        }
         EXPECT_LE(queuedMost, MAX_QUEUED_CHUNKS);
         EXPECT_LE(heldMost, MCCP_HELD_SIZE);
         EXPECT_LT(heapMost - heapBefore, 8 * MEGABYTE);
