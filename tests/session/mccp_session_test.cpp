@@ -152,26 +152,70 @@ TEST(MccpCuts, AStreamCutAnywhereShowsTheSameText) {
 }
 
 // The box says why the session ends; what came before the fault, in the same read too, is in the
-// pane and the log by then.
-TEST_F(MccpSession, ACorruptStreamEndsTheSessionAfterShowingWhatCameBefore) {
-    start_log();
+// pane and the log by then. A stream wrong from its first byte gives the drain nothing first.
+TEST(MccpCorrupt, ACorruptStreamEndsTheSessionAfterShowingWhatCameBefore) {
+    Deflater host;
+    const std::string good = host.sync("First words\r\n");
+    std::string last = host.sync("Last words\r\n") + "\x06\xff\xff\xff";
+    last += host.sync("Lost\r\n");
+    const struct Case {
+        const char* what;
+        std::string first;
+        std::string then;
+        std::string shown;
+    } cases[] = {
+        {"garbage after good data", cmd(WILL, MCCP2) + START + good, last,
+         "First words\r\nLast words\r\n"},
+        {"no zlib stream at all", "Before\r\n" + cmd(WILL, MCCP2), START + "Hello, plain text\r\n",
+         "Before\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SessionHarness harness;
+        MdiClientStandIn mdiClient;
+        ASSERT_TRUE(harness.open());
+        harness.connect();
+        harness.session()->logFile = _lcreat("session.log", 0);
+        harness.host_sends(c.first);
+        std::string screen;
+        std::string pane;
+        ModalAnswers answers(harness.user());
+        answers.then([&](TestUser& user) {
+            screen = user.screen();
+            pane = harness.output_text();
+            user.queue_press(VK_RETURN);
+        });
+        ASSERT_EQ(harness.host().write_some(c.then), c.then.size());
+        ASSERT_TRUE(run_until([&] { return !IsWindow(harness.window()); }));
+        EXPECT_NE(screen.find("Compressed data corrupt"), std::string::npos) << screen;
+        EXPECT_EQ(pane, c.shown);
+        EXPECT_EQ(read_file("session.log"), c.shown);  // closed with the session
+    }
+}
+
+// A fault met while a receive drain runs further up the stack (its text only queued) waits for
+// that drain: the box comes once the text before the fault is shown.
+TEST_F(MccpSession, AFaultMetDuringADrainWaitsForIt) {
     Deflater host;
     harness.host_sends(cmd(WILL, MCCP2) + START + host.sync("First words\r\n"));
-    std::string screen;
+    Session* session = harness.session();
     std::string pane;
     ModalAnswers answers(harness.user());
     answers.then([&](TestUser& user) {
-        screen = user.screen();
         pane = harness.output_text();
         user.queue_press(VK_RETURN);
     });
-    std::string bytes = host.sync("Last words\r\n") + "\x06\xff\xff\xff";
-    bytes += host.sync("Lost\r\n");
-    harness.host_sends(bytes);
-    EXPECT_NE(screen.find("Compressed data corrupt"), std::string::npos) << screen;
+    session->mode |= MODE_RECEIVE_DRAIN;  // as if a drain were running further up the stack
+    harness.host_sends(host.sync("Last words\r\n") + "\x06\xff\xff\xff");
+    advance_clock(1);  // the rounds' timer: the next round meets the fault, the drain still runs
+    harness.run();
+    EXPECT_EQ(harness.output_text(), "First words\r\n");
+    EXPECT_EQ(session->readDeferred, 1);
+    EXPECT_TRUE(IsWindow(harness.window()));
+    session->mode &= static_cast<BYTE>(~MODE_RECEIVE_DRAIN);
+    drain_receive_queue(session);
+    ASSERT_TRUE(run_until([&] { return !IsWindow(harness.window()); }));
     EXPECT_EQ(pane, "First words\r\nLast words\r\n");
-    EXPECT_FALSE(IsWindow(harness.window()));
-    EXPECT_EQ(read_file("session.log"), pane);  // closed with the session
 }
 
 // The host sends much compressed text and closes at once: the close is told once all of it is
