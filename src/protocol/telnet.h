@@ -5,11 +5,11 @@
 //
 // The program supports SGA both ways, the host's ECHO (it echoes, typically for a password), EOR
 // and, when allowed, MCCP2 (compression, protocol/mccp.h), and on its own side TTYPE, NAWS and
-// CHARSET (UTF-8 only). Every other option is refused
-// once: a repeated request for it gets no second refusal, so no two ends can keep refusing each
-// other. The program never starts a negotiation itself, so of RFC 1143's states only NO and YES
-// occur: an answer goes out only when a request changes an option's state, and an
-// acknowledgement, which changes nothing, is never answered.
+// CHARSET (UTF-8 only). Every other option is refused once: a repeated request for it gets no
+// second refusal, so no two ends can keep refusing each other. The program never starts a
+// negotiation itself, so of RFC 1143's states only NO and YES occur: an answer goes out only when
+// a request changes an option's state, and an acknowledgement, which changes nothing, is never
+// answered.
 //
 // The text keeps the host's bytes but the commands: IAC IAC is one 255 byte, NUL bytes go (CR NUL
 // is telnet's bare CR), and a prompt mark (GA or EOR after text that does not end with a line end)
