@@ -22,6 +22,7 @@
 #include "session/session.h"
 #include "shell/program_buffers.h"
 #include "shell/program_state.h"
+#include "support/deflate_bytes.h"
 #include "support/loopback_peer.h"
 #include "support/test_session_window.h"
 
@@ -125,8 +126,9 @@ std::string write_trigger_script(const std::string& folder) {
     return path;
 }
 
+// `wire`: what the host writes, when it is not the stream itself (a compressed one).
 void run_stream(benchmark::State& state, const std::string& stream, bool triggers = false,
-                DWORD keep = DEFAULT_SCROLLBACK) {
+                DWORD keep = DEFAULT_SCROLLBACK, const std::string& wire = "") {
     Program program;
     scrollback = keep;
     LoopbackListener listener;
@@ -147,10 +149,11 @@ void run_stream(benchmark::State& state, const std::string& stream, bool trigger
         // A game host writes whole lines; blocks of them that fit one read keep a CR LF host's
         // chunks from being cut between CR and LF (a chunk that starts with LF would make it a
         // bare-LF host from then on).
-        std::thread writer([&host, &stream] {
+        const std::string& bytes = wire.empty() ? stream : wire;
+        std::thread writer([&host, &bytes] {
             constexpr size_t BLOCK = (32767 / LINE_BYTES) * LINE_BYTES;
-            for (size_t at = 0; at < stream.size(); at += BLOCK) {
-                host.write_all(stream.data() + at, std::min(BLOCK, stream.size() - at));
+            for (size_t at = 0; at < bytes.size(); at += BLOCK) {
+                host.write_all(bytes.data() + at, std::min(BLOCK, bytes.size() - at));
             }
             host.close();
         });
@@ -245,6 +248,21 @@ void BM_CrLfHostTelnetStreamWithPromptsAnd50Triggers(benchmark::State& state) {
 BENCHMARK(BM_CrLfHostTelnetStreamWithPromptsAnd50Triggers)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The same stream compressed (MCCP2, offered and started at once, flushed after every 32 KB of
+// lines as a host flushes its writes): what inflating adds.
+void BM_CrLfHostTelnetStreamCompressed(benchmark::State& state) {
+    const std::string stream = telnet_stream_of_lines();
+    std::string wire = "\xff\xfb\x56\xff\xfa\x56\xff\xf0";  // IAC WILL 86, IAC SB 86 IAC SE
+    zirt::testing::Deflater host;
+    constexpr size_t BLOCK = (32767 / LINE_BYTES) * LINE_BYTES;
+    for (size_t at = 0; at < stream.size(); at += BLOCK) {
+        wire += host.sync(stream.substr(at, BLOCK));
+    }
+    state.counters["wire MB"] = static_cast<double>(wire.size()) / 1e6;
+    run_stream(state, stream, false, DEFAULT_SCROLLBACK, wire);
+}
+BENCHMARK(BM_CrLfHostTelnetStreamCompressed)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The largest scrollback: the pane grows to 16 M characters and is trimmed to half of it once in
 // the 20 MB stream. Against the figures above at the default of 20000: within 20 %.

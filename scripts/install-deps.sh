@@ -4,9 +4,10 @@
 set -euo pipefail
 
 # groff-base: the install test renders the manual page to check it. libssl-dev: TLS sockets;
-# ca-certificates: the trusted roots a host's certificate is checked against.
+# ca-certificates: the trusted roots a host's certificate is checked against. zlib1g-dev:
+# compressed host streams.
 packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev groff-base
-    libssl-dev ca-certificates)
+    libssl-dev ca-certificates zlib1g-dev)
 
 missing=()
 for p in "${packages[@]}"; do

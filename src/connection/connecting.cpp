@@ -12,6 +12,7 @@
 #include "script/hotkeys.h"
 #include "script/prompt_dialog.h"
 #include "script/script_file.h"
+#include "session/host_mccp.h"
 #include "session/receive_path.h"
 #include "session/send_path.h"
 #include "session/session.h"
@@ -317,10 +318,11 @@ void on_connect(Session* session, WORD error) {
     }
 }
 
-// While the receive drain works through received text, the close waits for it to end (see
-// resume_closing): the drain stops at the closing flag, and its remaining lines would be lost.
+// While the receive drain works through received text, or the inflater still holds some, the close
+// waits for it to end (see resume_closing): the drain stops at the closing flag, and its remaining
+// lines would be lost.
 void on_close(Session* session, SOCKET socket) {
-    if (session->mode & MODE_RECEIVE_DRAIN) {
+    if ((session->mode & MODE_RECEIVE_DRAIN) || compression_holds(session)) {
         session->closeDeferred = 1;
         return;
     }

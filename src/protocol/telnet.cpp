@@ -24,6 +24,7 @@ constexpr std::uint8_t OPT_TTYPE = 24;
 constexpr std::uint8_t OPT_EOR = 25;
 constexpr std::uint8_t OPT_NAWS = 31;
 constexpr std::uint8_t OPT_CHARSET = 42;
+constexpr std::uint8_t OPT_MCCP2 = 86;
 
 // TTYPE (RFC 1091) and CHARSET (RFC 2066) subnegotiation codes.
 constexpr std::uint8_t TTYPE_IS = 0;
@@ -53,8 +54,9 @@ bool supported_for_us(std::uint8_t option) {
     return option == OPT_SGA || option == OPT_TTYPE || option == OPT_NAWS || option == OPT_CHARSET;
 }
 
-bool supported_for_host(std::uint8_t option) {
-    return option == OPT_ECHO || option == OPT_SGA || option == OPT_EOR || option == OPT_CHARSET;
+bool supported_for_host(const TelnetState* state, std::uint8_t option) {
+    return option == OPT_ECHO || option == OPT_SGA || option == OPT_EOR || option == OPT_CHARSET ||
+           (option == OPT_MCCP2 && state->compressionAllowed);
 }
 
 void put(TelnetAnswers* answers, const void* bytes, int count) {
@@ -93,7 +95,7 @@ void host_offers(TelnetState* state, std::uint8_t option, bool on, TelnetAnswers
     if (flags & HIM_ON) {
         return;
     }
-    if (supported_for_host(option)) {
+    if (supported_for_host(state, option)) {
         flags |= HIM_ON;
         put_command(answers, DO, option);
     } else if (!(flags & HIM_REFUSED)) {
@@ -190,11 +192,15 @@ void answer_charset_request(const TelnetState* state, TelnetAnswers* answers) {
     put_subnegotiation(answers, OPT_CHARSET, CHARSET_REJECTED, "", 0);
 }
 
-// A whole subnegotiation, answered only for an option that is on.
-void end_subnegotiation(TelnetState* state, TelnetAnswers* answers) {
+// A whole subnegotiation, answered only for an option that is on. True when it starts
+// compression (MCCP2's has no data).
+bool end_subnegotiation(TelnetState* state, TelnetAnswers* answers) {
     std::uint8_t flags = state->options[state->subOption];
+    if (state->subOption == OPT_MCCP2) {
+        return (flags & HIM_ON) != 0;
+    }
     if (state->subLength < 1) {
-        return;
+        return false;
     }
     std::uint8_t code = state->sub[0];
     if (state->subOption == OPT_TTYPE && (flags & US_ON) && code == TTYPE_SEND) {
@@ -206,6 +212,7 @@ void end_subnegotiation(TelnetState* state, TelnetAnswers* answers) {
             put_subnegotiation(answers, OPT_CHARSET, CHARSET_TTABLE_REJECTED, "", 0);
         }
     }
+    return false;
 }
 
 void keep_sub_byte(TelnetState* state, std::uint8_t byte) {
@@ -259,18 +266,20 @@ void option(TelnetState* state, std::uint8_t byte, TelnetAnswers* answers) {
 }
 
 // Inside a subnegotiation, after its IAC: IAC IAC is a 255 byte of it, IAC SE ends it. Any other
-// byte ends it unfinished (a host that forgot the SE) and counts as the byte after an IAC.
-void sub_command(TelnetState* state, std::uint8_t byte, char* text, int* out,
+// byte ends it unfinished (a host that forgot the SE) and counts as the byte after an IAC. True
+// when the subnegotiation started compression.
+bool sub_command(TelnetState* state, std::uint8_t byte, char* text, int* out,
                  TelnetAnswers* answers) {
     if (byte == IAC) {
         keep_sub_byte(state, IAC);
         state->phase = SUB_DATA;
     } else if (byte == SE) {
-        end_subnegotiation(state, answers);
         state->phase = TEXT;
+        return end_subnegotiation(state, answers);
     } else {
         command(state, byte, text, out);
     }
+    return false;
 }
 
 // Whether any of the eight bytes is 0 (or, of ~word, 255).
@@ -356,7 +365,10 @@ TelnetResult telnet_decode(TelnetState* state, const char* input, int count, cha
                 }
                 break;
             case SUB_COMMAND:
-                sub_command(state, byte, text, &out, answers);
+                if (sub_command(state, byte, text, &out, answers)) {
+                    answers->compressionStarts = true;
+                    return {in, out};  // the rest is compressed
+                }
                 break;
             default:
                 if (byte == IAC) {
@@ -366,6 +378,10 @@ TelnetResult telnet_decode(TelnetState* state, const char* input, int count, cha
         }
     }
     return {in, out};
+}
+
+void telnet_allow_compression(TelnetState* state, bool allowed) {
+    state->compressionAllowed = allowed ? 1 : 0;
 }
 
 void telnet_window_size(TelnetState* state, int columns, int rows, TelnetAnswers* answers) {

@@ -3,12 +3,13 @@
 // It calls nothing outside itself; its state is one fixed-size plain struct per connection, and a
 // command or subnegotiation cut by the end of a read is completed by the next one.
 //
-// The program supports SGA both ways, the host's ECHO (it echoes, typically for a password) and
-// EOR, and on its own side TTYPE, NAWS and CHARSET (UTF-8 only). Every other option is refused
-// once: a repeated request for it gets no second refusal, so no two ends can keep refusing each
-// other. The program never starts a negotiation itself, so of RFC 1143's states only NO and YES
-// occur: an answer goes out only when a request changes an option's state, and an
-// acknowledgement, which changes nothing, is never answered.
+// The program supports SGA both ways, the host's ECHO (it echoes, typically for a password), EOR
+// and, when allowed, MCCP2 (compression, protocol/mccp.h), and on its own side TTYPE, NAWS and
+// CHARSET (UTF-8 only). Every other option is refused once: a repeated request for it gets no
+// second refusal, so no two ends can keep refusing each other. The program never starts a
+// negotiation itself, so of RFC 1143's states only NO and YES occur: an answer goes out only when
+// a request changes an option's state, and an acknowledgement, which changes nothing, is never
+// answered.
 //
 // The text keeps the host's bytes but the commands: IAC IAC is one 255 byte, NUL bytes go (CR NUL
 // is telnet's bare CR), and a prompt mark (GA or EOR after text that does not end with a line end)
@@ -45,6 +46,7 @@ struct TelnetState {
     unsigned mtts;
     std::int32_t sentColumns;  // the window size last sent, -1 while none was
     std::int32_t sentRows;
+    std::uint8_t compressionAllowed;  // the host's offer of MCCP2 is taken
 };
 
 // What the host is to be sent, in the order it is to be sent.
@@ -52,6 +54,9 @@ struct TelnetAnswers {
     char bytes[TELNET_ANSWER_SIZE];
     int length;
     bool windowSizeWanted;  // NAWS was just agreed: the window's size is to be sent
+    // The host's IAC SB 86 IAC SE (with MCCP2 agreed) was the last input consumed: what follows
+    // it is compressed. Set only by the decode that stops there.
+    bool compressionStarts;
 };
 
 struct TelnetResult {
@@ -63,11 +68,15 @@ struct TelnetResult {
 // when none is left, "ANSI" stands for it.
 void telnet_start(TelnetState* state, const char* terminalType, unsigned mttsFlags);
 
+// Whether the host's offer of MCCP2 is to be agreed to (off after telnet_start: refused).
+void telnet_allow_compression(TelnetState* state, bool allowed);
+
 // Decodes `count` bytes of `input` into `text` (which may be `input` itself: the text is never
 // ahead of the input) and appends the answers. Stops early while the answers have no room for
-// another TELNET_ANSWER_MOST bytes, and right after NAWS was agreed (windowSizeWanted, so that
-// the size can follow at once): the caller sends the answers, empties them and goes on with the
-// rest.
+// another TELNET_ANSWER_MOST bytes, right after NAWS was agreed (windowSizeWanted, so that
+// the size can follow at once), and right after the start of compression (compressionStarts):
+// the caller sends the answers, empties them and goes on with the rest, which in the last case
+// is to be inflated first.
 TelnetResult telnet_decode(TelnetState* state, const char* input, int count, char* text,
                            TelnetAnswers* answers);
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "protocol/telnet.h"
+#include "session/host_mccp.h"
 #include "session/session.h"
 #include "shell/program_state.h"
 
@@ -58,13 +59,16 @@ void start_telnet(Session* session) {
         mtts |= MTTS_ANSI | MTTS_256_COLOURS | MTTS_TRUECOLOUR;
     }
     telnet_start(&session->telnet, std::getenv("TERM"), mtts);
+    telnet_allow_compression(&session->telnet, mccp_enabled != 0);
     session->hostEchoes = 0;
 }
 
+// A start of compression inside a compressed stream is no start: decoding goes on.
 int decode_telnet(Session* session, char* text, int count) {
     TelnetAnswers answers;
     answers.length = 0;
     answers.windowSizeWanted = false;
+    answers.compressionStarts = false;
     int decoded = 0;
     int length = 0;
     while (decoded < count) {
@@ -77,6 +81,11 @@ int decode_telnet(Session* session, char* text, int count) {
             add_window_size(session, &answers);
         }
         send_answers(session, &answers);
+        if (answers.compressionStarts && !compressing(session)) {
+            start_compression(session, text + decoded, count - decoded);
+            break;  // the rest is the inflater's
+        }
+        answers.compressionStarts = false;
     }
     follow_host_echo(session);
     return length;
@@ -91,6 +100,7 @@ void telnet_window_changed(Session* session) {
     TelnetAnswers answers;
     answers.length = 0;
     answers.windowSizeWanted = false;
+    answers.compressionStarts = false;
     add_window_size(session, &answers);
     send_answers(session, &answers);
 }

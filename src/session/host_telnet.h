@@ -12,7 +12,9 @@ struct Session;
 void start_telnet(Session* session);
 
 // Decodes a read of `count` bytes in place and returns the text's length. The answers go to the
-// host at once; a change of the host's echo masks the input pane or ends its mask.
+// host at once; a change of the host's echo masks the input pane or ends its mask. When the host
+// starts compression, decoding stops there and the rest of the read goes to the inflater
+// (host_mccp.h).
 int decode_telnet(Session* session, char* text, int count);
 
 // The output pane's size changed: the host learns it, when it asked for it.

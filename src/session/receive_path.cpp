@@ -7,6 +7,7 @@
 #include "protocol/ansi.h"
 #include "protocol/telnet.h"
 #include "script/triggers.h"
+#include "session/host_mccp.h"
 #include "session/host_telnet.h"
 #include "session/session.h"
 #include "session/text_chunk.h"
@@ -138,7 +139,7 @@ void display_received(Session* session, const char* text, int length) {
 }  // namespace
 
 void read_socket_data(Session* session, SOCKET socket) {
-    if (is_closing(session)) {
+    if (is_closing(session) || compression_failed(session)) {
         return;
     }
     TextChunk* chunk = nullptr;
@@ -147,7 +148,7 @@ void read_socket_data(Session* session, SOCKET socket) {
         session->readDeferred = 1;
         return;
     }
-    int n = recv(socket, chunk->text, RECEIVE_SIZE, 0);
+    int n = receive_host_bytes(session, socket, chunk->text, RECEIVE_SIZE);
     if (n > 0) {
         n = telnet_enabled ? decode_telnet(session, chunk->text, n)
                            : drop_nul_bytes(chunk->text, n);

@@ -4,6 +4,7 @@
 
 #include "connection/connecting.h"
 #include "script/script_file.h"
+#include "session/host_mccp.h"
 #include "session/host_telnet.h"
 #include "session/receive_path.h"
 #include "session/text_chunk.h"
@@ -172,6 +173,7 @@ bool destroy_session(HWND hwndSession) {
     if (session->scriptPath != nullptr) {
         free_script_data(session);
     }
+    end_compression(session);
     free_chunk_list(session->receiveQueue);
     free_chunk_list(session->displayQueue);
     session->receiveQueue = session->displayQueue = nullptr;

@@ -10,6 +10,7 @@
 
 #include "platform/api.h"
 #include "protocol/ansi.h"
+#include "protocol/mccp.h"
 #include "protocol/telnet.h"
 
 struct TextChunk;
@@ -125,6 +126,10 @@ struct Session {
     // trusted under ("host:port").
     BYTE tls;
     char certificateKey[160];
+    // The host's compressed stream (host_mccp.h): the inflater, and whether its fault has been
+    // reported.
+    MccpState mccp;
+    BYTE mccpFaultShown;
 };
 
 bool create_session(HWND hwndSession);

@@ -3,6 +3,7 @@
 BYTE echo_sends = 1;
 BYTE telnet_enabled = 1;
 BYTE ansi = 1;
+BYTE mccp_enabled = 1;
 char cmd_prefix[2] = {';', '\0'};
 WindowPosition appPosition = {0, 0, 0, 0};
 BYTE appMaximize = 0;

@@ -16,6 +16,7 @@ struct WindowPosition {
 extern BYTE echo_sends;
 extern BYTE telnet_enabled;  // the host's stream goes through the telnet decoder
 extern BYTE ansi;            // the host's colour sequences are decoded (else shown as they come)
+extern BYTE mccp_enabled;    // the host's offer to compress its stream (MCCP2) is taken
 extern char cmd_prefix[2];   // the command prefix as a one-character string
 extern WindowPosition appPosition;
 extern BYTE appMaximize;

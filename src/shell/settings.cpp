@@ -174,6 +174,7 @@ void load_settings() {
     echo_sends = read_byte("Options", "echo_sends", 1);
     telnet_enabled = read_byte("Options", "telnet", 1);
     ansi = read_byte("Options", "ansi", 1);
+    mccp_enabled = read_byte("Options", "mccp", 1);
     cmd_prefix[0] = static_cast<char>(read_byte("Options", "cmd_prefix", ';'));
     cmd_prefix[1] = '\0';
 
@@ -214,6 +215,9 @@ void save_settings() {
     }
     if (telnet_enabled != 1) {  // the same for telnet
         write_signed_byte("Options", "telnet", telnet_enabled);
+    }
+    if (mccp_enabled != 1) {  // and for compression
+        write_signed_byte("Options", "mccp", mccp_enabled);
     }
     WritePrivateProfileString("AppWindow", "maximize", format_message("%d", appMaximize),
                               SETTINGS_FILE);

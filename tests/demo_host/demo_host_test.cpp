@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "demo_host/host_process.h"
+#include "support/deflate_bytes.h"
 #include "support/telnet_bytes.h"
 
 namespace zirt::testing {
@@ -496,6 +497,64 @@ TEST(DemoHost, TelnetRefusesOnceEndsPromptsWithGaAndDoublesIac) {
     ASSERT_TRUE(client.until("Welcome, Alice.\r\n")) << client.received();
     client.send(std::string("say caf") + IAC + IAC + "!\r\n");
     EXPECT_TRUE(client.until("You say: caf\xff\xff!\r\n")) << client.received();
+}
+
+// -- With --mccp
+
+const std::string MCCP_START = sub(MCCP2, "");
+
+// What came after the host's start of compression, inflated; nothing before a start.
+std::string after_start(const std::string& received) {
+    std::size_t at = received.find(MCCP_START);
+    return at == NPOS ? std::string() : inflated(received.substr(at + MCCP_START.size()));
+}
+
+// A client that agrees gets all after the start compressed, telnet and colours included; one
+// that refuses plays on plain.
+TEST(DemoHost, MccpCompressesAllAfterItsStartForAClientThatAgrees) {
+    for (bool agrees : {true, false}) {
+        SCOPED_TRACE(agrees);
+        HostProcess host({"--mccp", "--colour", "--tick", "0"});
+        HostClient client(host.port());
+        ASSERT_TRUE(client.until(cmd(WILL, MCCP2))) << "--mccp speaks telnet";
+        client.send(cmd(agrees ? DO : DONT, MCCP2));
+        const auto game = [agrees](const std::string& received) {
+            return agrees ? after_start(received) : received;
+        };
+        const auto shows = [&](std::string_view text) {
+            return client.until_all(
+                [&](const std::string& received) { return game(received).find(text) != NPOS; });
+        };
+        client.line("alice");
+        ASSERT_TRUE(shows("Password: ")) << client.received();
+        client.line("pw");
+        client.line("score");
+        ASSERT_TRUE(shows("HP: 100/100\r\n")) << game(client.received());
+        const std::string text = game(client.received());
+        EXPECT_NE(text.find(cmd(WILL, ECHO) + "Password: "), NPOS) << text;
+        EXPECT_NE(text.find("Welcome, Alice.\r\n\x1b[1;33mVillage Square\x1b[0m\r\n"), NPOS)
+            << text;
+        EXPECT_EQ(client.received().find("Welcome, Alice.") == NPOS, agrees) << "sent plain";
+        EXPECT_EQ(host.log().find(": compressing") != NPOS, agrees) << host.log();
+    }
+}
+
+// The flood comes compressed to its exact size, at a fraction of it on the wire.
+TEST(DemoHost, MccpCompressesTheFloodToo) {
+    HostProcess host({"--mccp", "--flood", "1", "--tick", "0"});
+    HostClient client(host.port());
+    ASSERT_TRUE(client.until(cmd(WILL, MCCP2)));
+    client.send(cmd(DO, MCCP2) + "alice\r\npw\r\n");
+    ASSERT_TRUE(client.until_all([](const std::string& received) {
+        return after_start(received).find("\r\nEND-OF-STREAM\r\n") != NPOS;
+    })) << client.received().size()
+        << " bytes received";
+    const std::string text = after_start(client.received());
+    const std::size_t from = text.find("Welcome, Alice.\r\n") + 17;
+    const std::size_t end = text.find("END-OF-STREAM\r\n");
+    ASSERT_NE(from, NPOS + 17) << text.substr(0, 500);
+    EXPECT_EQ(end - from, 1024u * 1024u);
+    EXPECT_LT(client.received().size(), 1024u * 1024u / 3);
 }
 
 TEST(DemoHost, FloodSendsExactlyTheSizeAskedThenEndOfStreamThenPlaysOn) {

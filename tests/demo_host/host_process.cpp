@@ -242,6 +242,15 @@ std::optional<std::string> HostClient::until(std::string_view text) {
     return span;
 }
 
+bool HostClient::until_all(const std::function<bool(const std::string&)>& done) {
+    while (!done(received_)) {
+        if (!read_more()) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool HostClient::until_end() {
     while (read_more()) {
     }

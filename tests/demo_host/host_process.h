@@ -2,6 +2,7 @@
 // loopback clients that talk to it. Every wait is on a descriptor, bounded, never a sleep.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,6 +52,9 @@ class HostClient {
     // Reads until `text` arrives after the end of the last wait: what arrived from there to the
     // end of `text`. Nothing when the stream ends or the bound passes first.
     std::optional<std::string> until(std::string_view text);
+    // Reads until `done` holds for all received so far (at once if it does already); false when
+    // the stream ends or the bound passes first.
+    bool until_all(const std::function<bool(const std::string&)>& done);
     // Reads until the host ends the stream (orderly or by reset); false when the bound passes.
     bool until_end();
     const std::string& received() const { return received_; }

@@ -365,6 +365,40 @@ TEST(EndToEnd, ATlsHostsCertificateIsTrustedAndTheSessionPlays) {
         << settings;
 }
 
+// A host that compresses its stream (--mccp, which speaks telnet, with colours): the game plays
+// as with any host, and the log holds the text. With mccp=0 in [Options] the offer is refused,
+// the stream stays plain and the game plays the same.
+void play_with_compressing_host(bool mccpOff) {
+    HostProcess host({"--tick", "0", "--seed", "7", "--mccp", "--colour"});
+    ASSERT_NE(host.port(), 0);
+    std::filesystem::create_directories(settings_folder());
+    write_file(settings_folder() + "/ZIRT.INI", std::string("[SessionWindow]\nmaximize=1\n") +
+                                                    (mccpOff ? "[Options]\nmccp=0\n" : ""));
+    ZirtTerminal zirt(demo_command_line(host));
+    log_in(zirt);
+    zirt.type("say hello\r");
+    ASSERT_TRUE(zirt.wait_until([](const Screen& s) {
+        return pane_has_row(s, "Hero>> say hello") && pane_has_row(s, "You say: hello");
+    })) << zirt.screen().text();
+    zirt.type(keys::ALT_F);
+    ASSERT_TRUE(zirt.wait_for("Open Log...")) << zirt.screen().text();
+    zirt.type("x");
+    EXPECT_TRUE(exited_with(zirt.wait_exit(), 0)) << zirt.screen().text();
+    const std::string log = lines_of(read_file("demo.log"));
+    EXPECT_NE(log.find("Exits: north, east, south, west.\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Hero>> say hello\nYou say: hello\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find('\x1b'), std::string::npos) << log;
+    EXPECT_EQ(host.log().find(": compressing") == std::string::npos, mccpOff) << host.log();
+}
+
+TEST(EndToEnd, ACompressingHostPlaysAsAny) {
+    play_with_compressing_host(false);
+}
+
+TEST(EndToEnd, WithMccpOffACompressingHostPlaysPlain) {
+    play_with_compressing_host(true);
+}
+
 // Ended by SIGTERM while a session is connected, the program puts the terminal back and dies of
 // that signal.
 TEST(EndToEnd, SigtermLeavesTheTerminalAsItWasFound) {

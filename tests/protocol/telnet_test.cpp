@@ -185,6 +185,68 @@ TEST(TelnetDecoder, UnsupportedOptionsAreRefusedOnce) {
     });
 }
 
+// With compression allowed the host's offer is agreed, and the decode stops right after the
+// start of the compressed stream, wherever the reads were cut: what follows is not telnet.
+TEST(TelnetDecoder, CompressionIsAgreedWhenAllowedAndItsStartStopsTheDecode) {
+    const std::string start = sub(MCCP2, "");
+    const struct StartCase {
+        const char* what;
+        std::string stream;
+        bool allowed;
+        std::string text;
+        std::string answers;
+        size_t stop;  // where the compressed bytes begin; npos: nowhere
+    } cases[] = {
+        {"agreed, then started",
+         "Hi " + cmd(WILL, MCCP2) + "there" + start + "\x78\x9c" + cmd(WILL, SGA), true, "Hi there",
+         cmd(DO, MCCP2), 3 + 3 + 5 + 5},
+        {"refused when not allowed", "a" + cmd(WILL, MCCP2) + "b" + start + "c", false, "abc",
+         cmd(DONT, MCCP2), std::string::npos},
+        {"a start without the agreement is no start", "a" + start + "b", true, "ab", "",
+         std::string::npos},
+        {"a start after the host took it back is none", cmd(WILL, MCCP2) + cmd(WONT, MCCP2) + start,
+         true, "", cmd(DO, MCCP2) + cmd(DONT, MCCP2), std::string::npos},
+    };
+    for (const StartCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (size_t cut = 0; cut <= c.stream.size(); ++cut) {
+            TelnetState state;
+            telnet_start(&state, "xterm", MTTS_UTF8);
+            telnet_allow_compression(&state, c.allowed);
+            TelnetAnswers answers{};
+            std::string text;
+            std::string answered;
+            size_t stop = std::string::npos;
+            std::string read = c.stream.substr(0, cut);
+            for (size_t from = 0; stop == std::string::npos;) {
+                int done = 0;
+                int count = static_cast<int>(read.size());
+                while (done < count && !answers.compressionStarts) {
+                    std::string out(read.size(), '\0');
+                    TelnetResult r = telnet_decode(&state, read.data() + done, count - done,
+                                                   out.data(), &answers);
+                    text.append(out.data(), static_cast<size_t>(r.produced));
+                    done += r.consumed;
+                    answered.append(answers.bytes, static_cast<size_t>(answers.length));
+                    answers.length = 0;
+                    answers.windowSizeWanted = false;
+                }
+                if (answers.compressionStarts) {
+                    stop = from + static_cast<size_t>(done);
+                }
+                from += read.size();
+                if (from >= c.stream.size()) {
+                    break;
+                }
+                read = c.stream.substr(from);
+            }
+            ASSERT_EQ(text, c.text) << "cut at " << cut;
+            ASSERT_EQ(answered, c.answers) << "cut at " << cut;
+            ASSERT_EQ(stop, c.stop) << "cut at " << cut;
+        }
+    }
+}
+
 TEST(TelnetDecoder, TerminalTypesCycleToMttsAndStay) {
     std::string fourSends = cmd(DO, TTYPE) + TYPE_SEND + TYPE_SEND + TYPE_SEND + TYPE_SEND;
     run_cases({

@@ -106,7 +106,7 @@ TEST_F(TelnetSession, TheOpeningIsAnsweredAndNeverShown) {
                        cmd(WILL, MCCP2) + "Welcome to the game!\r\n");
     EXPECT_EQ(answered(), cmd(DO, EOR_OPTION) + cmd(DO, SGA) + cmd(WILL, TTYPE) + cmd(WILL, NAWS) +
                               pane_size(session) + cmd(WILL, CHARSET) + cmd(DONT, GMCP) +
-                              cmd(WONT, NEW_ENVIRON) + cmd(DONT, MCCP2));
+                              cmd(WONT, NEW_ENVIRON) + cmd(DO, MCCP2));
     std::string send = sub(TTYPE, "\x01");
     harness.host_sends(send + send + send + send + sub(CHARSET, "\x01;UTF-8;ISO-8859-1"));
     EXPECT_EQ(answered(), sub(TTYPE, std::string(1, '\0') + "ZIRT") +

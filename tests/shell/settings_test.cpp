@@ -241,19 +241,22 @@ TEST_F(Settings, OptionsKeepTheirLowByteAndDefaultWhenEmpty) {
         std::string logFile;
         int ansi = 1;
         int telnet = 1;
+        int mccp = 1;
     } cases[] = {
         {"", 1, ';', "zirt.log"},
-        {"echo_sends=\ncmd_prefix=\nlog_file=\nansi=\ntelnet=\n", 1, ';', "zirt.log"},
-        {"echo_sends=0\ncmd_prefix=47\nlog_file=game.log\nansi=0\ntelnet=0\n", 0, '/', "game.log",
-         0, 0},
-        {"echo_sends=258\ncmd_prefix=200\nansi=256\ntelnet=257\n", 2, 200, "zirt.log", 0, 1},
+        {"echo_sends=\ncmd_prefix=\nlog_file=\nansi=\ntelnet=\nmccp=\n", 1, ';', "zirt.log"},
+        {"echo_sends=0\ncmd_prefix=47\nlog_file=game.log\nansi=0\ntelnet=0\nmccp=0\n", 0, '/',
+         "game.log", 0, 0, 0},
+        {"echo_sends=258\ncmd_prefix=200\nansi=256\ntelnet=257\nmccp=256\n", 2, 200, "zirt.log", 0,
+         1, 0},
         {"echo_sends=-1\ncmd_prefix=-56\n", 255, 200, "zirt.log"},
-        {"echo_sends=abc\nansi=abc\ntelnet=abc\n", 0, ';', "zirt.log", 0, 0},
+        {"echo_sends=abc\nansi=abc\ntelnet=abc\nmccp=abc\n", 0, ';', "zirt.log", 0, 0, 0},
         {"log_file=" + longName + "\n", 1, ';', longName.substr(0, 127)},
     };
     for (const Case& c : cases) {
         ansi = 7;
         telnet_enabled = 7;
+        mccp_enabled = 7;
         load(c.body);
         EXPECT_EQ(ansi, c.ansi) << c.body;
         EXPECT_EQ(echo_sends, c.echo) << c.body;
@@ -261,6 +264,7 @@ TEST_F(Settings, OptionsKeepTheirLowByteAndDefaultWhenEmpty) {
         EXPECT_EQ(cmd_prefix[1], '\0');
         EXPECT_EQ(std::string(logFilePath), c.logFile) << c.body;
         EXPECT_EQ(telnet_enabled, c.telnet) << c.body;
+        EXPECT_EQ(mccp_enabled, c.mccp) << c.body;
     }
 }
 
@@ -369,6 +373,10 @@ TEST_F(Settings, SaveWritesEveryValueInOrderWithSignedBytes) {
     telnet_enabled = 0;
     save_settings();
     EXPECT_EQ(settings_file(), before + options + "ansi=0\ntelnet=0\n" + after);
+    // And the compression setting.
+    mccp_enabled = 0;
+    save_settings();
+    EXPECT_EQ(settings_file(), before + options + "ansi=0\ntelnet=0\nmccp=0\n" + after);
 }
 
 // What save_settings writes, load_settings reads back as it was (the weight in hundreds).

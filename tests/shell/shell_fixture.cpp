@@ -11,6 +11,7 @@ namespace zirt::testing {
 void reset_program_values() {
     echo_sends = 1;
     telnet_enabled = 1;
+    mccp_enabled = 1;
     ansi = 1;
     cmd_prefix[0] = ';';
     cmd_prefix[1] = '\0';

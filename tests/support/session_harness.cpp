@@ -52,6 +52,7 @@ SessionHarness::SessionHarness(const char* character, const char* password) {
     hInstance = zirt::platform::program_instance();
     echo_sends = 1;
     telnet_enabled = 1;
+    mccp_enabled = 1;
     ansi = 1;
     cmd_prefix[0] = ';';
     sendFont = 0;

@@ -37,6 +37,9 @@ bool take_option(int argc, char** argv, int& index, Options& options, std::strin
         options.bareLf = true;
     } else if (word == "--telnet") {
         options.telnet = true;
+    } else if (word == "--mccp") {
+        options.mccp = true;
+        options.telnet = true;
     } else if (word == "--colour" || word == "--color") {
         options.colour = true;
     } else if (word == "--quiet") {
@@ -104,6 +107,8 @@ void print_usage() {
         "  --bare-lf     end lines with LF alone (default CR LF)\n"
         "  --telnet      speak telnet: offer EOR and SGA, ask for the terminal type, window\n"
         "                size and UTF-8, end prompts with EOR (or GA), echo off for passwords\n"
+        "  --mccp        offer compression (MCCP2, telnet option 86; implies --telnet) and\n"
+        "                compress what a client that agrees is sent\n"
         "  --colour      room names, exits and events in ANSI colour\n"
         "  --tls CERT KEY  speak TLS with this certificate chain and key (PEM files); a\n"
         "                client that speaks plain text is told so and closed\n"

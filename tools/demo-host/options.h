@@ -11,6 +11,7 @@ struct Options {
     bool bareLf = false;
     bool telnet = false;
     bool colour = false;
+    bool mccp = false;  // implies telnet
     std::uint64_t floodBytes = 0;
     std::uint64_t seed = 0;
     bool seedGiven = false;

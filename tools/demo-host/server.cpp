@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "compress.h"
 #include "flood.h"
 #include "session.h"
 #include "sockets.h"
@@ -57,8 +58,9 @@ struct Client {
     std::size_t outSent = 0;
     Flood flood;
     bool flooding = false;
-    Telnet telnet;      // with --telnet
-    TlsConnection tls;  // with --tls
+    Telnet telnet;          // with --telnet
+    TlsConnection tls;      // with --tls
+    Compressor compressor;  // with --mccp, once the client agreed
 };
 
 struct Server {
@@ -92,7 +94,16 @@ bool would_block(int error) {
     return error == EAGAIN;
 }
 
-// Bytes as they go on the wire.
+// Bytes for the client: through its compressor once compression has started.
+void put_out(Client& client, std::string_view bytes) {
+    if (client.compressor.on()) {
+        client.compressor.add(bytes, client.out);
+    } else {
+        client.out += bytes;
+    }
+}
+
+// Bytes as the client is to read them.
 void queue_bytes(Server& server, int id, Client& client, const std::string& bytes) {
     if (client.link == Link::Dead || client.link == Link::Draining) {
         return;
@@ -108,7 +119,7 @@ void queue_bytes(Server& server, int id, Client& client, const std::string& byte
         client.out.erase(0, client.outSent);
         client.outSent = 0;
     }
-    client.out += bytes;
+    put_out(client, bytes);
 }
 
 std::string wire_text(const Server& server, const std::string& text) {
@@ -188,8 +199,7 @@ void start_closing(Client& client) {
 void handle_pending(Server& server, int id, Client& client);
 
 void end_of_flood(Server& server, int id, Client& client) {
-    client.out += "END-OF-STREAM";
-    client.out += server.lineEnd;
+    put_out(client, "END-OF-STREAM" + server.lineEnd);
     client.flooding = false;
     log_line(server, label(id, client) + " flooded with " +
                          std::to_string(server.options.floodBytes) + " bytes");
@@ -205,10 +215,17 @@ bool refill(Server& server, int id, Client& client) {
     if (!client.flooding) {
         return false;
     }
-    make_flood(client.flood, client.out, FLOOD_CHUNK, server.lineEnd);
+    if (client.compressor.on()) {
+        std::string plain;
+        make_flood(client.flood, plain, FLOOD_CHUNK, server.lineEnd);
+        client.compressor.add(plain, client.out);
+    } else {
+        make_flood(client.flood, client.out, FLOOD_CHUNK, server.lineEnd);
+    }
     if (client.flood.left == 0) {
         end_of_flood(server, id, client);
     }
+    client.compressor.flush(client.out);
     return !client.out.empty();
 }
 
@@ -251,11 +268,13 @@ void write_to(Server& server, int id, Client& client) {
         return;
     }
     std::size_t written = 0;
+    client.compressor.flush(client.out);
     while (client.link != Link::Dead && written < WRITE_PER_TURN) {
         if (client.outSent == client.out.size()) {
             client.out.clear();
             client.outSent = 0;
-            if (!refill(server, id, client)) {
+            client.compressor.flush(client.out);
+            if (client.out.empty() && !refill(server, id, client)) {
                 return;
             }
         }
@@ -273,7 +292,7 @@ void write_to(Server& server, int id, Client& client) {
 }
 
 bool has_output(const Client& client) {
-    return client.outSent < client.out.size() || client.flooding;
+    return client.outSent < client.out.size() || client.flooding || client.compressor.pending();
 }
 
 // -- Input
@@ -372,6 +391,25 @@ long receive_some(Server& server, int id, Client& client, char* buffer, std::siz
     return got;
 }
 
+// The answers go out as they are, but for what follows the start of compression.
+void answer_telnet(Server& server, int id, Client& client, const std::string& reply) {
+    Telnet& telnet = client.telnet;
+    if (!telnet.startCompression) {
+        queue_bytes(server, id, client, reply);
+        return;
+    }
+    telnet.startCompression = false;
+    queue_bytes(server, id, client, reply.substr(0, telnet.compressFrom));
+    if (!client.compressor.start()) {
+        log_line(server, label(id, client) + " dropped: no compression to be had");
+        client.link = Link::Dead;
+        return;
+    }
+    telnet.compressing = true;
+    log_line(server, label(id, client) + ": compressing");
+    queue_bytes(server, id, client, reply.substr(telnet.compressFrom));
+}
+
 void read_from(Server& server, int id, Client& client) {
     char buffer[READ_PER_TURN];
     long got = receive_some(server, id, client, buffer, sizeof buffer);
@@ -391,7 +429,7 @@ void read_from(Server& server, int id, Client& client) {
         std::string reply;
         std::vector<std::string> notes;
         text = telnet_input(client.telnet, bytes, reply, notes);
-        queue_bytes(server, id, client, reply);
+        answer_telnet(server, id, client, reply);
         for (const std::string& note : notes) {
             log_line(server, label(id, client) + ": " + note);
         }
@@ -442,7 +480,8 @@ void accept_clients(Server& server) {
         client.session.client = id;
         log_line(server, label(id, client) + " connected");
         if (server.options.telnet) {
-            client.out += telnet_opening();
+            client.telnet.offerCompression = server.options.mccp;
+            client.out += telnet_opening(server.options.mccp);
         }
         greet(client.session, server.world);
         deliver(server);

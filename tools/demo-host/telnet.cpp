@@ -19,6 +19,7 @@ constexpr char OPT_TTYPE = 24;
 constexpr char OPT_EOR = 25;
 constexpr char OPT_NAWS = 31;
 constexpr char OPT_CHARSET = 42;
+constexpr char OPT_MCCP2 = 86;
 
 constexpr char TTYPE_IS = 0;
 constexpr char TTYPE_SEND = 1;
@@ -72,6 +73,14 @@ void client_offers(Telnet& telnet, char option, bool on, std::string& reply) {
 // The client's DO and DONT: to what the host offered they are the answer; anything else is
 // refused once.
 void client_asks(Telnet& telnet, char option, bool on, std::string& reply) {
+    if (option == OPT_MCCP2 && telnet.offerCompression) {
+        if (on && !telnet.compressing && !telnet.startCompression) {
+            reply += subnegotiation(OPT_MCCP2, "");
+            telnet.startCompression = true;
+            telnet.compressFrom = reply.size();
+        }
+        return;
+    }
     if (offered_by_host(option)) {
         if (option == OPT_EOR) {
             telnet.eor = on;
@@ -142,9 +151,10 @@ void keep(Telnet& telnet, char byte) {
 
 }  // namespace
 
-std::string telnet_opening() {
+std::string telnet_opening(bool offerCompression) {
     return command(WILL, OPT_EOR) + command(WILL, OPT_SGA) + command(DO, OPT_TTYPE) +
-           command(DO, OPT_NAWS) + command(DO, OPT_CHARSET);
+           command(DO, OPT_NAWS) + command(DO, OPT_CHARSET) +
+           (offerCompression ? command(WILL, OPT_MCCP2) : "");
 }
 
 std::string telnet_input(Telnet& telnet, std::string_view bytes, std::string& reply,

@@ -2,7 +2,8 @@
 // the terminal type, the window size and the character set when a client connects; it cycles the
 // terminal types until one repeats, asks for UTF-8, and refuses anything else once. Prompts end
 // with EOR when the client agreed to it, else with GA; the password is asked with the host's echo
-// on (WILL ECHO), so that the client shows nothing of it.
+// on (WILL ECHO), so that the client shows nothing of it. With compression offered (--mccp) it
+// offers MCCP2 too, and starts it when the client agrees.
 #pragma once
 
 #include <cstdint>
@@ -26,13 +27,19 @@ struct Telnet {
     bool refusedDo[256] = {};
     std::vector<std::string> types;  // the terminal types the client gave, in order
     bool typesDone = false;
+    bool offerCompression = false;
+    // The client agreed to compression: what is sent after the first compressFrom bytes of this
+    // reply (its IAC SB 86 IAC SE and what came before) is to be compressed.
+    bool startCompression = false;
+    std::size_t compressFrom = 0;
+    bool compressing = false;
     int columns = 0;
     int rows = 0;
     std::string charset;
 };
 
 // What the host sends a client first.
-std::string telnet_opening();
+std::string telnet_opening(bool offerCompression);
 
 // Takes the client's bytes: returns the text in them, appends what the host answers to `reply`
 // and what it learnt, to log, to `notes`.
