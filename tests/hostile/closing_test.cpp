@@ -13,6 +13,7 @@
 #include "platform/api.h"
 #include "platform/kernel/global_memory.h"
 #include "platform/user/end_signals.h"
+#include "session/session.h"
 #include "shell/program_state.h"
 #include "shell/program_windows.h"
 #include "support/fresh_state.h"
@@ -43,7 +44,7 @@ const char* label_for(Point point) {
         case Point::Prompt:
             return "prompt answer \"\" \"Your answer?\";say after";
         case Point::YesNo:
-            return "if yesno(\"Sure?\") say yes else say no";
+            return "if yesno(\"Sure?\") say after yes else say after no";
         default:
             return "say fired";
     }
@@ -83,7 +84,9 @@ void close_by(Closer closer, TestUser& user, LoopbackPeer& host) {
             user.queue_press(VK_RETURN);
             break;
         case Closer::HostClose:
-            host.close();
+            // The host ends its stream but still reads: whatever the session sends after the
+            // end arrives and shows.
+            host.close_sending();
             user.queue_press(VK_SHIFT);  // the box stays; a person's hand on the keyboard
             break;
         case Closer::Sigterm:
@@ -97,18 +100,18 @@ bool box_open() {
     return FindWindow("#32770", "Hero") != 0;
 }
 
-// The session's box outlives its window; a person clicks its Cancel, No or OK button (the keys
-// went with the window's focus).
-void dismiss_box(TestUser& user) {
-    HWND box = FindWindow("#32770", "Hero");
-    ASSERT_NE(box, 0) << user.screen();
-    for (const int id : {IDCANCEL, IDNO, IDOK}) {
-        if (HWND button = GetDlgItem(box, id); button != 0) {
-            user.queue_click(button);
-            return;
-        }
-    }
-    ADD_FAILURE() << "a box without a button\n" << user.screen();
+// The session's box is still up (it outlives a closed window) and has the keys: a person presses
+// Enter, which answers OK or Yes, the answer that would let the script go on.
+void answer_box(TestUser& user) {
+    ASSERT_TRUE(box_open()) << user.screen();
+    user.queue_press(VK_RETURN);
+}
+
+// The host's close is told once, after the session's own box.
+void answer_connection_closed(TestUser& user) {
+    EXPECT_FALSE(box_open()) << user.screen();
+    EXPECT_NE(FindWindow("#32770", "Session End"), 0) << user.screen();
+    user.queue_press(VK_RETURN);
 }
 
 class Closing : public ::testing::TestWithParam<Case> {};
@@ -160,9 +163,19 @@ TEST_P(Closing, LeavesNothingBehind) {
                 EXPECT_TRUE(box_open()) << user.screen();
                 closeNow(user);
             });
-            // The session's own box is still up after a Close and is answered as a person would.
+            // The session's own box is still up after a Close or the host's close and is answered
+            // as a person would.
             if (!ends_program(c.closer)) {
-                program.answers().then(dismiss_box);
+                program.answers().then([&](TestUser& user) {
+                    if (c.closer == Closer::HostClose) {
+                        // Nothing shows it, but the close has come while the box is up.
+                        EXPECT_TRUE(ProgramWindows::session(window)->closeDeferred);
+                    }
+                    answer_box(user);
+                });
+            }
+            if (c.closer == Closer::HostClose) {
+                program.answers().then(answer_connection_closed);
             }
             host.write_some("fire now\r\n");
             program.run();
@@ -243,10 +256,11 @@ std::vector<Case> all_cases() {
     add("ConnectWait", Point::ConnectWait, {Closer::Sigterm});
     add("TriggerLabel", Point::TriggerLabel, {Closer::Term});
     // The popup leaves the frame usable; the prompt and the yes/no box keep the person to
-    // themselves, so only the system can end the session meanwhile.
-    add("Popup", Point::Popup, {Closer::Close, Closer::CloseAll, Closer::Exit, Closer::Sigterm});
-    add("Prompt", Point::Prompt, {Closer::Sigterm});
-    add("YesNo", Point::YesNo, {Closer::Sigterm});
+    // themselves, so only the host or the system can end the session meanwhile.
+    add("Popup", Point::Popup,
+        {Closer::Close, Closer::CloseAll, Closer::Exit, Closer::HostClose, Closer::Sigterm});
+    add("Prompt", Point::Prompt, {Closer::HostClose, Closer::Sigterm});
+    add("YesNo", Point::YesNo, {Closer::HostClose, Closer::Sigterm});
     add("WaitPending", Point::WaitPending, everyone);
     add("SendFile", Point::SendFile, everyone);
     return cases;
