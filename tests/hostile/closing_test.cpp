@@ -229,6 +229,48 @@ TEST_P(Closing, LeavesNothingBehind) {
     EXPECT_EQ(zirt::platform::live_global_blocks(), blocksAtStart);
 }
 
+// A popup from a typed line has no receive drain under it: the host's close is told at once, over
+// the popup, and the session window goes while the popup still waits. The person had gone back to
+// typing in the session (the popup allows it); once the window is gone the popup has the keys
+// again, and what followed it on the line is never sent.
+TEST(ClosingUnderATypedPopup, TheHostsCloseIsToldAtOnceAndThePopupKeepsTheKeys) {
+    const unsigned blocksAtStart = zirt::platform::live_global_blocks();
+    int exitCode = -1;
+    {
+        ProgramWindows program("");
+        LoopbackListener listener(8, 4096);
+        resolvedAddress = inet_addr("127.0.0.1");
+        requestPortNumber = listener.port();
+        HWND window = program.open_session("Hero", script_for(Point::TriggerLabel));
+        ASSERT_NE(window, 0);
+        LoopbackPeer host = listener.accept();
+        ASSERT_TRUE(host.valid());
+        HWND input = ProgramWindows::session(window)->hwndInput;
+        program.answers()
+            .then([&](TestUser& user) { user.queue_click(input); })
+            .then([&](TestUser& user) {
+                EXPECT_EQ(user.focus(), input) << user.screen();
+                close_by(Closer::HostClose, user, host);
+            })
+            .then([](TestUser& user) {
+                EXPECT_NE(FindWindow("#32770", "Session End"), 0) << user.screen();
+                EXPECT_TRUE(box_open()) << user.screen();
+                user.queue_press(VK_RETURN);
+            })
+            .then(answer_box);
+        program.user().type(";popup \"the box\";say after");
+        program.user().press(VK_RETURN);
+        program.run();
+        EXPECT_FALSE(box_open()) << program.user().screen();
+        EXPECT_EQ(session_window_titled("Hero"), 0) << program.user().screen();
+        host.read_available();
+        EXPECT_EQ(host.received().find("after"), std::string::npos) << "the line went on";
+        exitCode = program.exit_by_menu();
+    }
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(zirt::platform::live_global_blocks(), blocksAtStart);
+}
+
 std::vector<Case> all_cases() {
     struct Named {
         const char* name;
