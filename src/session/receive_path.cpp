@@ -246,6 +246,10 @@ bool process_received_line(Session* session, char* line) {
     if (session->mode & MODE_BARE_LF_HOST) {
         display_received_text(session, line, true);
     }
+    // A session that is closing (but still has its panes) shows what it received, and runs nothing.
+    if (is_closing(session)) {
+        return !session->released;
+    }
     if (!pump_messages(session, 5)) {
         return false;
     }

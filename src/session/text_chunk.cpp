@@ -177,7 +177,8 @@ void drain_receive_queue(Session* session) {
         bool goOn = process_received_chunk(session, chunk);
         session->drainedChunk = nullptr;
         free_chunk(chunk);
-        if (!goOn) {
+        // Closing ends the scripts, not the showing: only a session without its panes stops here.
+        if (!goOn && session->released) {
             break;
         }
     }

@@ -53,8 +53,8 @@ const char* label_for(Point point) {
 std::string script_for(Point point) {
     std::string script = "[Variables]\nanswer=,16\n[Triggers]\nfire=\"fire now\",0\n";
     script += "never=\"never sent\",0\n[Scripts]\n";
-    script += point == Point::WaitPending ? "init=wait never 30 fired late\n"
-                                          : "init=trigger fire fired\n";
+    script += point == Point::WaitPending ? "init=log hero.log;wait never 30 fired late\n"
+                                          : "init=log hero.log;trigger fire fired\n";
     script += std::string("fired=") + label_for(point) + "\nlate=note \"too late\"\n";
     return script;
 }
@@ -84,8 +84,9 @@ void close_by(Closer closer, TestUser& user, LoopbackPeer& host) {
             user.queue_press(VK_RETURN);
             break;
         case Closer::HostClose:
-            // The host ends its stream but still reads: whatever the session sends after the
-            // end arrives and shows.
+            // A last line, then the host ends its stream but still reads: whatever the session
+            // sends after the end arrives and shows.
+            host.write_some("said before the end\r\n");
             host.close_sending();
             user.queue_press(VK_SHIFT);  // the box stays; a person's hand on the keyboard
             break;
@@ -223,6 +224,10 @@ TEST_P(Closing, LeavesNothingBehind) {
         }
         host.read_available();
         EXPECT_EQ(host.received().find("after"), std::string::npos) << "the label went on";
+        if (c.closer == Closer::HostClose) {
+            // Sent while the session was busy (in a box, say): shown and logged all the same.
+            EXPECT_NE(read_file("hero.log").find("said before the end"), std::string::npos);
+        }
     }
     zirt::platform::stop_ending_loop_on_signals();
     EXPECT_EQ(exitCode, c.closer == Closer::Sigterm ? 128 + SIGTERM : 0);
