@@ -198,7 +198,7 @@ void on_connect(Session* session, WORD error) {
 }
 
 // While the receive drain works through received text, the close waits for it to end (see
-// resume_closing): the drain stops at the closing flag, and its remaining lines would be lost.
+// resume_closing): the lines received before the close still fire their triggers.
 void on_close(Session* session, SOCKET socket) {
     if (session->mode & MODE_RECEIVE_DRAIN) {
         session->closeDeferred = 1;

@@ -177,8 +177,7 @@ void drain_receive_queue(Session* session) {
         bool goOn = process_received_chunk(session, chunk);
         session->drainedChunk = nullptr;
         free_chunk(chunk);
-        // Closing ends the scripts, not the showing: only a session without its panes stops here.
-        if (!goOn && session->released) {
+        if (!goOn) {
             break;
         }
     }
