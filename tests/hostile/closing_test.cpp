@@ -178,7 +178,9 @@ TEST_P(Closing, LeavesNothingBehind) {
             if (c.closer == Closer::HostClose) {
                 program.answers().then(answer_connection_closed);
             }
-            host.write_some("fire now\r\n");
+            // A bare-LF host's lines are shown one by one, after the label of the one before.
+            host.write_some(c.closer == Closer::HostClose ? "fire now\nsaid in the same read\n"
+                                                          : "fire now\r\n");
             program.run();
         } else if (c.point == Point::TriggerLabel) {
             host.write_some("fire now\r\n");
@@ -226,7 +228,11 @@ TEST_P(Closing, LeavesNothingBehind) {
         EXPECT_EQ(host.received().find("after"), std::string::npos) << "the label went on";
         if (c.closer == Closer::HostClose) {
             // Sent while the session was busy (in a box, say): shown and logged all the same.
-            EXPECT_NE(read_file("hero.log").find("said before the end"), std::string::npos);
+            const std::string log = read_file("hero.log");
+            EXPECT_NE(log.find("said before the end"), std::string::npos) << log;
+            if (c.point == Point::Popup || c.point == Point::Prompt || c.point == Point::YesNo) {
+                EXPECT_NE(log.find("said in the same read"), std::string::npos) << log;
+            }
         }
     }
     zirt::platform::stop_ending_loop_on_signals();
