@@ -319,8 +319,8 @@ void on_connect(Session* session, WORD error) {
 }
 
 // While the receive drain works through received text, or the inflater still holds some, the close
-// waits for it to end (see resume_closing): the drain stops at the closing flag, and its remaining
-// lines would be lost.
+// waits for it to end (see resume_closing): the lines received before the close still fire their
+// triggers.
 void on_close(Session* session, SOCKET socket) {
     if ((session->mode & MODE_RECEIVE_DRAIN) || compression_holds(session)) {
         session->closeDeferred = 1;

@@ -79,7 +79,8 @@ const char* yesno(Session* session, char** cursor) {
     if (join_values(session, cursor) && !is_closing(session)) {
         hold_session(session);
         yes = MessageBox(0, textBuffer, session->characterName, MB_YESNO | MB_TASKMODAL) == IDYES;
-        yes = yes && !closing_after_box(session);
+        // Asked whatever the answer: an end that came meanwhile must stop the else part too.
+        yes = !closing_after_box(session) && yes;
         release_session(session);
     }
     std::memcpy(textBuffer, saved, TEXT_BUFFER_SIZE);

@@ -247,10 +247,12 @@ bool process_received_line(Session* session, char* line) {
     if (session->mode & MODE_BARE_LF_HOST) {
         display_received_text(session, line, true);
     }
-    if (!pump_messages(session, 5)) {
-        return false;
+    // Closing ends the scripts, not the showing: while the session has its panes, what it received
+    // is still shown and logged.
+    if (!is_closing(session) && pump_messages(session, 5)) {
+        match_triggers(session, line);
     }
-    return match_triggers(session, line);
+    return !session->released;
 }
 
 DWORD output_pane_capacity(const Session* session) {

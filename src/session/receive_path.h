@@ -17,6 +17,8 @@ void repost_deferred(Session* session, BYTE* deferred, WORD event);
 // Posts the FD_READ a full receive queue held back, once the queue has room again.
 void resume_reading(Session* session);
 
+// A received chunk, then each of its lines: shown, logged and (unless the session is closing)
+// matched against the triggers. False once the session has lost its panes meanwhile.
 bool process_received_chunk(Session* session, TextChunk* chunk);
 bool process_received_line(Session* session, char* line);
 void show_chunk(Session* session, TextChunk* chunk);

@@ -217,6 +217,11 @@ bool closing_after_box(Session* session) {
     MSG msg{};
     if (PeekMessage(&msg, 0, WM_QUIT, WM_QUIT, PM_NOREMOVE)) {
         session->status |= STATUS_CLOSING;
+    } else if (session->closeDeferred && !is_closing(session)) {
+        // The host closed while the box was up, under a receive drain that put the close off.
+        // Posted now, before the flag stops the drain, the close comes once the drain is done.
+        resume_closing(session);
+        session->status |= STATUS_CLOSING;
     }
     return is_closing(session);
 }

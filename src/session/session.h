@@ -144,9 +144,10 @@ inline bool is_closing(const Session* session) {
     return (session->status & STATUS_CLOSING) != 0;
 }
 
-// A box ends when an end of the program is asked for (WM_QUIT, left queued for the main loop):
-// the script that opened it must not go on as if it had been answered. Marks the session closing
-// when the end is under way; returns is_closing.
+// After a script's box: the script must not go on as if nothing had happened when, while the box
+// was up, an end of the program was asked for (WM_QUIT, which ends the box and is left queued for
+// the main loop) or the host closed the connection (the close then follows, "Connection closed"
+// once). Marks the session closing in either case; returns is_closing.
 bool closing_after_box(Session* session);
 
 void hold_session(Session* session);

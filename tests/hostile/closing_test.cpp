@@ -13,6 +13,7 @@
 #include "platform/api.h"
 #include "platform/kernel/global_memory.h"
 #include "platform/user/end_signals.h"
+#include "session/session.h"
 #include "shell/program_state.h"
 #include "shell/program_windows.h"
 #include "support/fresh_state.h"
@@ -43,7 +44,7 @@ const char* label_for(Point point) {
         case Point::Prompt:
             return "prompt answer \"\" \"Your answer?\";say after";
         case Point::YesNo:
-            return "if yesno(\"Sure?\") say yes else say no";
+            return "if yesno(\"Sure?\") say after yes else say after no";
         default:
             return "say fired";
     }
@@ -52,8 +53,8 @@ const char* label_for(Point point) {
 std::string script_for(Point point) {
     std::string script = "[Variables]\nanswer=,16\n[Triggers]\nfire=\"fire now\",0\n";
     script += "never=\"never sent\",0\n[Scripts]\n";
-    script += point == Point::WaitPending ? "init=wait never 30 fired late\n"
-                                          : "init=trigger fire fired\n";
+    script += point == Point::WaitPending ? "init=log hero.log;wait never 30 fired late\n"
+                                          : "init=log hero.log;trigger fire fired\n";
     script += std::string("fired=") + label_for(point) + "\nlate=note \"too late\"\n";
     return script;
 }
@@ -83,7 +84,10 @@ void close_by(Closer closer, TestUser& user, LoopbackPeer& host) {
             user.queue_press(VK_RETURN);
             break;
         case Closer::HostClose:
-            host.close();
+            // A last line, then the host ends its stream but still reads: whatever the session
+            // sends after the end arrives and shows.
+            host.write_some("said before the end\r\n");
+            host.close_sending();
             user.queue_press(VK_SHIFT);  // the box stays; a person's hand on the keyboard
             break;
         case Closer::Sigterm:
@@ -97,18 +101,18 @@ bool box_open() {
     return FindWindow("#32770", "Hero") != 0;
 }
 
-// The session's box outlives its window; a person clicks its Cancel, No or OK button (the keys
-// went with the window's focus).
-void dismiss_box(TestUser& user) {
-    HWND box = FindWindow("#32770", "Hero");
-    ASSERT_NE(box, 0) << user.screen();
-    for (const int id : {IDCANCEL, IDNO, IDOK}) {
-        if (HWND button = GetDlgItem(box, id); button != 0) {
-            user.queue_click(button);
-            return;
-        }
-    }
-    ADD_FAILURE() << "a box without a button\n" << user.screen();
+// The session's box is still up (it outlives a closed window) and has the keys: a person presses
+// Enter, which answers OK or Yes, the answer that would let the script go on.
+void answer_box(TestUser& user) {
+    ASSERT_TRUE(box_open()) << user.screen();
+    user.queue_press(VK_RETURN);
+}
+
+// The host's close is told once, after the session's own box.
+void answer_connection_closed(TestUser& user) {
+    EXPECT_FALSE(box_open()) << user.screen();
+    EXPECT_NE(FindWindow("#32770", "Session End"), 0) << user.screen();
+    user.queue_press(VK_RETURN);
 }
 
 class Closing : public ::testing::TestWithParam<Case> {};
@@ -160,11 +164,23 @@ TEST_P(Closing, LeavesNothingBehind) {
                 EXPECT_TRUE(box_open()) << user.screen();
                 closeNow(user);
             });
-            // The session's own box is still up after a Close and is answered as a person would.
+            // The session's own box is still up after a Close or the host's close and is answered
+            // as a person would.
             if (!ends_program(c.closer)) {
-                program.answers().then(dismiss_box);
+                program.answers().then([&](TestUser& user) {
+                    if (c.closer == Closer::HostClose) {
+                        // Nothing shows it, but the close has come while the box is up.
+                        EXPECT_TRUE(ProgramWindows::session(window)->closeDeferred);
+                    }
+                    answer_box(user);
+                });
             }
-            host.write_some("fire now\r\n");
+            if (c.closer == Closer::HostClose) {
+                program.answers().then(answer_connection_closed);
+            }
+            // A bare-LF host's lines are shown one by one, after the label of the one before.
+            host.write_some(c.closer == Closer::HostClose ? "fire now\nsaid in the same read\n"
+                                                          : "fire now\r\n");
             program.run();
         } else if (c.point == Point::TriggerLabel) {
             host.write_some("fire now\r\n");
@@ -210,9 +226,59 @@ TEST_P(Closing, LeavesNothingBehind) {
         }
         host.read_available();
         EXPECT_EQ(host.received().find("after"), std::string::npos) << "the label went on";
+        if (c.closer == Closer::HostClose) {
+            // Sent while the session was busy (in a box, say): shown and logged all the same.
+            const std::string log = read_file("hero.log");
+            EXPECT_NE(log.find("said before the end"), std::string::npos) << log;
+            if (c.point == Point::Popup || c.point == Point::Prompt || c.point == Point::YesNo) {
+                EXPECT_NE(log.find("said in the same read"), std::string::npos) << log;
+            }
+        }
     }
     zirt::platform::stop_ending_loop_on_signals();
     EXPECT_EQ(exitCode, c.closer == Closer::Sigterm ? 128 + SIGTERM : 0);
+    EXPECT_EQ(zirt::platform::live_global_blocks(), blocksAtStart);
+}
+
+// A popup from a typed line has no receive drain under it: the host's close is told at once, over
+// the popup, and the session window goes while the popup still waits. The person had gone back to
+// typing in the session (the popup allows it); once the window is gone the popup has the keys
+// again, and what followed it on the line is never sent.
+TEST(ClosingUnderATypedPopup, TheHostsCloseIsToldAtOnceAndThePopupKeepsTheKeys) {
+    const unsigned blocksAtStart = zirt::platform::live_global_blocks();
+    int exitCode = -1;
+    {
+        ProgramWindows program("");
+        LoopbackListener listener(8, 4096);
+        resolvedAddress = inet_addr("127.0.0.1");
+        requestPortNumber = listener.port();
+        HWND window = program.open_session("Hero", script_for(Point::TriggerLabel));
+        ASSERT_NE(window, 0);
+        LoopbackPeer host = listener.accept();
+        ASSERT_TRUE(host.valid());
+        HWND input = ProgramWindows::session(window)->hwndInput;
+        program.answers()
+            .then([&](TestUser& user) { user.queue_click(input); })
+            .then([&](TestUser& user) {
+                EXPECT_EQ(user.focus(), input) << user.screen();
+                close_by(Closer::HostClose, user, host);
+            })
+            .then([](TestUser& user) {
+                EXPECT_NE(FindWindow("#32770", "Session End"), 0) << user.screen();
+                EXPECT_TRUE(box_open()) << user.screen();
+                user.queue_press(VK_RETURN);
+            })
+            .then(answer_box);
+        program.user().type(";popup \"the box\";say after");
+        program.user().press(VK_RETURN);
+        program.run();
+        EXPECT_FALSE(box_open()) << program.user().screen();
+        EXPECT_EQ(session_window_titled("Hero"), 0) << program.user().screen();
+        host.read_available();
+        EXPECT_EQ(host.received().find("after"), std::string::npos) << "the line went on";
+        exitCode = program.exit_by_menu();
+    }
+    EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(zirt::platform::live_global_blocks(), blocksAtStart);
 }
 
@@ -243,10 +309,11 @@ std::vector<Case> all_cases() {
     add("ConnectWait", Point::ConnectWait, {Closer::Sigterm});
     add("TriggerLabel", Point::TriggerLabel, {Closer::Term});
     // The popup leaves the frame usable; the prompt and the yes/no box keep the person to
-    // themselves, so only the system can end the session meanwhile.
-    add("Popup", Point::Popup, {Closer::Close, Closer::CloseAll, Closer::Exit, Closer::Sigterm});
-    add("Prompt", Point::Prompt, {Closer::Sigterm});
-    add("YesNo", Point::YesNo, {Closer::Sigterm});
+    // themselves, so only the host or the system can end the session meanwhile.
+    add("Popup", Point::Popup,
+        {Closer::Close, Closer::CloseAll, Closer::Exit, Closer::HostClose, Closer::Sigterm});
+    add("Prompt", Point::Prompt, {Closer::HostClose, Closer::Sigterm});
+    add("YesNo", Point::YesNo, {Closer::HostClose, Closer::Sigterm});
     add("WaitPending", Point::WaitPending, everyone);
     add("SendFile", Point::SendFile, everyone);
     return cases;

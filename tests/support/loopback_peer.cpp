@@ -147,6 +147,12 @@ void LoopbackPeer::close() {
     }
 }
 
+void LoopbackPeer::close_sending() {
+    if (descriptor_ >= 0) {
+        ::shutdown(descriptor_, SHUT_WR);
+    }
+}
+
 void LoopbackPeer::reset() {
     if (descriptor_ >= 0) {
         linger abortive{1, 0};

@@ -49,6 +49,9 @@ class LoopbackPeer {
     void acknowledge_now();
 
     void close();  // orderly: the other side reads the end of the stream
+    // The end of the stream for the other side, which this one still reads from (a half-close):
+    // anything sent after the other side saw the end still arrives.
+    void close_sending();
     void reset();  // SO_LINGER 0: the other side sees the connection reset
 
     // A non-blocking connection of its own to a loopback port (e.g. to fill a listen backlog).

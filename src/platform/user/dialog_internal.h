@@ -55,6 +55,9 @@ class ModalScope {
 // is ended or destroyed, or WM_QUIT arrives (posted again for the outer loop). Returns the result
 // of EndDialog, or `failure`.
 int run_modal_loop(HWND dialog, int failure);
+// The dialog of the innermost modal loop that is running and whose dialog still exists; 0 when
+// none is.
+HWND innermost_modal_dialog();
 
 // Gives a control of a dialog the focus as the dialog manager does: an edit field's text selected.
 void focus_dialog_control(HWND control);

@@ -1,6 +1,7 @@
 // Keyboard focus, activation of top-level windows and enabling.
 #include <unordered_map>
 
+#include "platform/user/dialog_internal.h"
 #include "platform/user/input.h"
 #include "platform/user/message_queue.h"
 #include "platform/user/window_internal.h"
@@ -33,6 +34,17 @@ bool within(HWND hwnd, HWND ancestor) {
     return hwnd == ancestor || IsChild(ancestor, hwnd);
 }
 
+// Whether `hwnd` belongs to `owner` through a chain of owners (owned windows go with their owner).
+bool owned_by(HWND hwnd, HWND owner) {
+    for (Window* window = find_window(hwnd); window != nullptr && window->owner != 0;
+         window = find_window(window->owner)) {
+        if (window->owner == owner) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool can_take_focus(HWND hwnd) {
     Window* window = find_window(hwnd);
     return window != nullptr && !window->destroying && is_effectively_enabled(hwnd) &&
@@ -63,6 +75,17 @@ void forget_focus_within(HWND dying) {
     }
     if (window == nullptr || window->destroying) {
         s.focus = 0;
+        // A box still waiting for its answer (one without an owner leaves the other windows
+        // usable) takes the keys back from a window that goes with them: with no window manager
+        // to switch to it, the mouse would be the only way left to answer it.
+        HWND box = innermost_modal_dialog();
+        if (box != 0 && !within(dying, box) && !owned_by(box, dying) && can_take_focus(box)) {
+            SetActiveWindow(box);
+            if (s.focus == 0) {
+                SetFocus(box);
+            }
+            return;
+        }
     }
     SetFocus(heir);
 }

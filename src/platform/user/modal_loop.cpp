@@ -5,6 +5,33 @@
 #include "platform/user/window_internal.h"
 
 namespace zirt::platform::user {
+namespace {
+
+// The dialogs whose modal loops are running, the innermost last.
+std::vector<HWND>& running_dialogs() {
+    static std::vector<HWND> dialogs;
+    return dialogs;
+}
+
+// Keeps a dialog on the list for the length of its loop, however the loop is left.
+class RunningDialog {
+  public:
+    explicit RunningDialog(HWND dialog) { running_dialogs().push_back(dialog); }
+    ~RunningDialog() { running_dialogs().pop_back(); }
+    RunningDialog(const RunningDialog&) = delete;
+    RunningDialog& operator=(const RunningDialog&) = delete;
+};
+
+}  // namespace
+
+HWND innermost_modal_dialog() {
+    for (auto at = running_dialogs().rbegin(); at != running_dialogs().rend(); ++at) {
+        if (IsWindow(*at)) {
+            return *at;
+        }
+    }
+    return 0;
+}
 
 ModalScope::ModalScope(HWND owner, bool taskModal)
     : focus_(GetFocus()), active_(GetActiveWindow()) {
@@ -65,6 +92,7 @@ int run_modal_loop(HWND dialog, int failure) {
     }
     // The dialog's handle could be issued again once it is gone: the record tells them apart.
     auto running = [&] { return !state->ended && dialog_state(dialog) == state; };
+    RunningDialog listed(dialog);
     MSG msg{};
     while (running()) {
         if (!GetMessage(&msg, 0, 0, 0)) {
