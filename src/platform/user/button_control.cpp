@@ -23,6 +23,8 @@ DWORD kind_of(HWND hwnd) {
     return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)) & 0xF;
 }
 
+LRESULT button_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
 bool is_default(HWND hwnd) {
     return kind_of(hwnd) == BS_DEFPUSHBUTTON;
 }
@@ -35,6 +37,40 @@ bool is_check_box(HWND hwnd) {
 bool is_radio_button(HWND hwnd) {
     DWORD kind = kind_of(hwnd);
     return kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON;
+}
+
+// A BUTTON of the push kinds (the style's low bits mean other things to other classes).
+bool is_push_button(HWND hwnd) {
+    Window* window = find_window(hwnd);
+    if (window == nullptr || window->windowClass == nullptr ||
+        window->windowClass->info.lpfnWndProc != button_proc) {
+        return false;
+    }
+    DWORD kind = kind_of(hwnd);
+    return kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON;
+}
+
+// Enter presses the focused push button, else the default one: the mark follows that button.
+bool shows_default(HWND hwnd) {
+    HWND focus = GetFocus();
+    if (focus != 0 && GetParent(focus) == GetParent(hwnd) && is_push_button(focus)) {
+        return focus == hwnd;
+    }
+    return is_default(hwnd);
+}
+
+// A push button taking or losing the focus moves the mark: its siblings are drawn again.
+void invalidate_push_buttons(HWND hwnd) {
+    Window* parent = find_window(GetParent(hwnd));
+    if (parent == nullptr || !is_push_button(hwnd)) {
+        invalidate_window(hwnd);
+        return;
+    }
+    for (HWND sibling : parent->children) {
+        if (is_push_button(sibling)) {
+            invalidate_window(sibling);
+        }
+    }
 }
 
 void set_check(HWND hwnd, bool checked) {
@@ -140,10 +176,10 @@ LRESULT button_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_KILLFOCUS:
             set_pressed(hwnd, false);
-            invalidate_window(hwnd);
+            invalidate_push_buttons(hwnd);
             return 0;
         case WM_SETFOCUS:
-            invalidate_window(hwnd);
+            invalidate_push_buttons(hwnd);
             return 0;
         case BM_GETSTATE:
             return GetWindowLong(hwnd, PRESSED) != 0 ? 0x0004 : 0;
@@ -198,7 +234,7 @@ void paint_button(HWND hwnd, display::Canvas& canvas) {
         paint_check(hwnd, canvas, width, row, style);
         return;
     }
-    bool def = is_default(hwnd);
+    bool def = shows_default(hwnd);
     canvas.put(0, row, U'[', style);
     canvas.put(width - 1, row, U']', style);
     if (def && width >= 6) {

@@ -82,5 +82,19 @@ TEST_F(Controls, LabelsAndButtonsAreDrawnInsideTheFrame) {
     EXPECT_FALSE(grid.at(3, 2).style.attributes & zirt::display::ATTR_UNDERLINE);
 }
 
+// Enter presses the focused push button, so the default mark goes with the focus while it is on
+// one, and back to the default button when the focus moves elsewhere.
+TEST_F(Controls, TheDefaultMarkFollowsTheFocusedPushButton) {
+    HWND ok = make("BUTTON", "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 2, 6, 8, 1);
+    HWND cancel = make("BUTTON", "Cancel", WS_TABSTOP, 12, 6, 12, 2);
+    HWND box = make("BUTTON", "Box", BS_AUTOCHECKBOX | WS_TABSTOP, 2, 4, 10, 3);
+    SetFocus(cancel);
+    EXPECT_EQ(user.screen_row(7), "║  [  OK  ]  [> Cancel <]              ║");
+    SetFocus(box);
+    EXPECT_EQ(user.screen_row(7), "║  [> OK <]  [  Cancel  ]              ║");
+    SetFocus(ok);
+    EXPECT_EQ(user.screen_row(7), "║  [> OK <]  [  Cancel  ]              ║");
+}
+
 }  // namespace
 }  // namespace zirt::testing
