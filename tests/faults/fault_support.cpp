@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "platform/api.h"
 #include "platform/kernel/global_memory.h"
 #include "platform/user/input.h"
@@ -11,6 +14,8 @@ namespace {
 
 // Far above the allocations of any path tried here; reaching it means the loop never ends.
 constexpr unsigned MOST_ATTEMPTS = 400;
+// More boxes than any test here expects: the program keeps asking, and Enter does not end it.
+constexpr size_t MOST_BOXES = 100;
 
 }  // namespace
 
@@ -23,6 +28,13 @@ BoxReader::BoxReader(TestUser& user) : user_(user) {
             box.caption = caption;
         }
         box.screen = user_.screen();
+        if (seen_.size() == MOST_BOXES) {
+            ADD_FAILURE() << "box after box:\n" << box.screen;
+        }
+        if (seen_.size() > 2 * MOST_BOXES) {
+            std::fputs("BoxReader: the boxes never end\n", stderr);
+            std::abort();
+        }
         seen_.push_back(std::move(box));
         user_.queue_press(VK_RETURN);
     });

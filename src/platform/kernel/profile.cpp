@@ -565,6 +565,19 @@ bool write_profile(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName) {
 
 }  // namespace
 
+bool profile_file_refused(LPCSTR fileName) {
+    std::string path = fileName != nullptr ? resolve_profile_path(fileName) : std::string();
+    struct stat info {};
+    if (path.empty() || ::stat(path.c_str(), &info) != 0) {
+        return false;  // missing: reads as empty, and a write makes it
+    }
+    if (!readable_kind(info)) {
+        return true;
+    }
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    return file.get() < 0;
+}
+
 void clear_profile_cache() {
     cache().clear();
 }
