@@ -212,3 +212,51 @@ TEST(ChangingScriptFile, LabelsRunAsTheFileNowSays) {
 
 }  // namespace
 }  // namespace zirt::testing
+
+namespace zirt::testing {
+namespace {
+
+// Changed by someone else while the program runs: the program's save at exit edits only its own
+// keys in the file as it then is, so the other's edit stays; a file that has turned into a folder
+// is left alone and the program still ends in order.
+TEST(ChangingSettingsFile, AnEditMadeWhileTheProgramRunsSurvivesItsSave) {
+    const std::string path = settings_folder() + "/ZIRT.INI";
+    struct Change {
+        const char* name;
+        std::function<void()> change;
+        std::function<void()> check;
+    } changes[] = {
+        {"edited",
+         [&] {
+             write_file(path, read_file(path) +
+                                  "[Characters]\nVillain=,10.0.0.9,23,\n[Mine]\n"
+                                  "keep=1\n");
+         },
+         [&] {
+             std::string after = read_file(path);
+             EXPECT_NE(after.find("Villain=,10.0.0.9,23,"), std::string::npos) << after;
+             EXPECT_NE(after.find("[Mine]\nkeep=1"), std::string::npos) << after;
+             EXPECT_NE(after.find("[AppWindow]"), std::string::npos) << after;
+         }},
+        {"turned into a folder",
+         [&] {
+             unlink(path.c_str());
+             mkdir(path.c_str(), 0700);
+         },
+         [&] {
+             struct stat info {};
+             EXPECT_TRUE(stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode));
+             rmdir(path.c_str());
+         }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        ProgramWindows program;
+        c.change();
+        EXPECT_EQ(program.exit_by_menu(), 0);
+        c.check();
+    }
+}
+
+}  // namespace
+}  // namespace zirt::testing
