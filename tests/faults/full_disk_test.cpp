@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "connection/log_files.h"
 #include "faults/small_disk.h"
+#include "platform/api.h"
 #include "script/script_session.h"
 #include "session/session.h"
 #include "shell/program_state.h"
@@ -116,6 +119,27 @@ TEST_P(FullDisk, ProgramLogTellsOnceAndIsClosed) {
         EXPECT_EQ(globalLogFile, 0);
     }
     EXPECT_EQ(count_of(shown, "Hero!> Program log file write failed ("), 1u);
+}
+
+// The settings written on a full disk: the write fails, and the file is the old one, whole, with
+// no temporary file left beside it.
+TEST_P(FullDisk, SettingsFileIsKeptWholeWhenTheNewOneDoesNotFit) {
+    const std::string folder = test_directory() + "/" + SmallDisk::file("config");
+    const char* previous = getenv("XDG_CONFIG_HOME");
+    const std::string kept = previous != nullptr ? previous : "";
+    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    const std::string old = "[Options]\nhost_addr=127.0.0.1\n";
+    ASSERT_TRUE(WritePrivateProfileString("Options", "host_addr", "127.0.0.1", "ZIRT.INI"));
+    const std::string big(DISK_BYTES, 'v');
+    EXPECT_FALSE(WritePrivateProfileString("Characters", "Hero", big.c_str(), "ZIRT.INI"));
+    EXPECT_EQ(read_file(folder + "/zirt/ZIRT.INI"), old);
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator(folder + "/zirt")) {
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1u);
+    setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Disks, FullDisk,

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "connection/log_files.h"
@@ -29,44 +30,56 @@ using zirt::display::MOD_ALT;
 
 constexpr const char* PASSWORD = "Sesame1";
 
-// A whole run: the password comes on the command line, the Open dialog shows it and saves the
-// character, the session logs, records and sends the password as its script and the person do,
-// and the program's log is open too. No file the program wrote holds it.
+// A whole run: the password comes on the command line or is typed into the Open dialog, which
+// saves the character; the session logs, records and sends the password as its script and the
+// person do, and the program's log is open too. No file the program wrote holds it.
 TEST(PasswordInFiles, NeverWrittenToTheSettingsTheLogsOrTheRecordFile) {
-    reset_program_values();
-    TestUser user;
-    ModalAnswers answers(user);
-    LoopbackListener host;
-    write_file("hero.zrt",
-               "[Scripts]\ninit=log hero.log; rec hero.rec; say PASSWORD; "
-               "say \"my password is \" PASSWORD\n");
-    answers.then(acknowledge_box("About ZIRT(tm)", "version 0.1k"))
-        .press('S', MOD_ALT)  // Save keeps the character in the dialog's list
-        .press(VK_RETURN)
-        .press('F', MOD_ALT)
-        .type("l")
-        .type("all.log\r")
-        .type("y")
-        .type(std::string(PASSWORD) + "\r");
-    exit_by_menu(answers);
-    std::string line = std::string("-c=Hero -p=") + PASSWORD +
-                       " -a=127.0.0.1 -n=" + std::to_string(host.port()) + " -s=hero.zrt";
-    EXPECT_EQ(zirt_main(zirt::platform::program_instance(), 0, line.data(), SW_SHOWNORMAL), 0);
-    EXPECT_EQ(line.find(PASSWORD), std::string::npos) << line;  // masked where it was given
+    for (bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "typed into the dialog" : "on the command line");
+        std::filesystem::remove_all(settings_folder());
+        for (const char* file : {"hero.log", "all.log", "hero.rec"}) {
+            unlink(file);
+        }
+        reset_program_values();
+        TestUser user;
+        ModalAnswers answers(user);
+        LoopbackListener host;
+        write_file("hero.zrt",
+                   "[Scripts]\ninit=log hero.log; rec hero.rec; say PASSWORD; "
+                   "say \"my password is \" PASSWORD\n");
+        answers.then(acknowledge_box("About ZIRT(tm)", "version 0.1k"));
+        if (typed) {
+            answers.type(std::string("\t") + PASSWORD);  // from the character to the password
+        }
+        answers
+            .press('S', MOD_ALT)  // Save keeps the character in the dialog's list
+            .press(VK_RETURN)
+            .press('F', MOD_ALT)
+            .type("l")
+            .type("all.log\r")
+            .type("y")
+            .type(std::string(PASSWORD) + "\r");
+        exit_by_menu(answers);
+        std::string line = std::string("-c=Hero ") + (typed ? "" : "-p=" + std::string(PASSWORD)) +
+                           " -a=127.0.0.1 -n=" + std::to_string(host.port()) + " -s=hero.zrt";
+        EXPECT_EQ(zirt_main(zirt::platform::program_instance(), 0, line.data(), SW_SHOWNORMAL), 0);
+        EXPECT_EQ(line.find(PASSWORD), std::string::npos) << line;  // masked where it was given
 
-    LoopbackPeer game = host.accept();
-    ASSERT_TRUE(game.valid());
-    game.read_available();
-    EXPECT_NE(game.received().find(std::string(PASSWORD) + "\r\n"), std::string::npos)
-        << "the host got the password: the test did what it meant to";
-    std::string settings = settings_file();
-    EXPECT_NE(settings.find("Hero="), std::string::npos) << settings;
-    for (const std::string& file :
-         {settings, read_file("hero.log"), read_file("all.log"), read_file("hero.rec")}) {
-        EXPECT_FALSE(file.empty());
-        EXPECT_EQ(file.find(PASSWORD), std::string::npos) << file;
+        LoopbackPeer game = host.accept();
+        ASSERT_TRUE(game.valid());
+        game.read_available();
+        EXPECT_NE(game.received().find("\r\nmy password is " + std::string(PASSWORD) + "\r\n"),
+                  std::string::npos)
+            << "the host got the password: the test did what it meant to";
+        std::string settings = settings_file();
+        EXPECT_NE(settings.find("Hero="), std::string::npos) << settings;
+        for (const std::string& file :
+             {settings, read_file("hero.log"), read_file("all.log"), read_file("hero.rec")}) {
+            EXPECT_FALSE(file.empty());
+            EXPECT_EQ(file.find(PASSWORD), std::string::npos) << file;
+        }
+        EXPECT_NE(read_file("hero.rec").find("my password is *******"), std::string::npos);
     }
-    EXPECT_NE(read_file("hero.rec").find("my password is *******"), std::string::npos);
 }
 
 // Whatever stands at the name instead of a regular file: a device, a link to one, a FIFO (with
