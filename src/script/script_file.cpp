@@ -139,7 +139,7 @@ bool load_trigger(Session* session, const char* key, TriggerEntry* trigger) {
 bool load_triggers(Session* session) {
     auto prepare = [session](int keys) {
         session->timerProc = MakeProcInstance(timeout_timer_proc, hInstance);
-        return make_armed_index(session, keys);
+        return session->timerProc != nullptr && make_armed_index(session, keys);
     };
     return load_list(session, "Triggers", &session->triggersHandle, &session->triggers,
                      &session->triggerCount, prepare, load_trigger);

@@ -20,6 +20,7 @@
 #include "shell/startup.h"
 #include "support/fresh_state.h"
 #include "support/session_harness.h"
+#include "support/test_clock.h"
 
 namespace zirt::testing {
 namespace {
@@ -39,8 +40,9 @@ low=hp
 [Aliases]
 k=kill
 [Scripts]
-init=set hp 10; trigger hungry eat; note ready
+init=set hp 10; trigger hungry eat; wait low 1 eat late; note ready
 eat=say eat
+late=note late
 kill=say "kill " ALIAS_ARGS
 )";
 
@@ -65,6 +67,8 @@ void expect_one_box(const std::vector<SeenBox>& boxes, const std::string& captio
     EXPECT_NE(boxes[0].screen.find(text), std::string::npos) << boxes[0].screen;
 }
 
+class AllocationFaults : public ::testing::TestWithParam<Allocation> {};
+
 void end_started_program() {
     DestroyWindow(hwndFrame);
     MSG msg{};
@@ -76,7 +80,7 @@ void end_started_program() {
     end_program();
 }
 
-TEST(AllocationFaults, StartUpShowsItsBoxOnceAndLeavesNothingBehind) {
+TEST_P(AllocationFaults, StartUpShowsItsBoxOnceAndLeavesNothingBehind) {
     { ProgramWindows first; }  // the settings file then knows this machine: no About box
     const std::string settings = settings_file();
     unsigned failures = fail_each_allocation([&](unsigned nth) {
@@ -85,9 +89,9 @@ TEST(AllocationFaults, StartUpShowsItsBoxOnceAndLeavesNothingBehind) {
         BoxReader boxes(user);
         Counts before;
         std::string line = "-c=Hero -p=secret mud.example.org";
-        zirt::platform::fail_nth_global_alloc(nth);
+        inject_failure(GetParam(), nth);
         bool started = start_program(zirt::platform::program_instance(), 0, line.data());
-        bool failed = injected_failure_happened();
+        bool failed = injected_failure_happened(GetParam());
         std::vector<SeenBox> seen = boxes.take();
         if (started) {
             EXPECT_TRUE(seen.empty());
@@ -102,26 +106,38 @@ TEST(AllocationFaults, StartUpShowsItsBoxOnceAndLeavesNothingBehind) {
         EXPECT_EQ(hInstance, 0);
         return failed;
     });
-    EXPECT_GE(failures, 5u);  // at least the five program-wide buffers
+    // At least the five program-wide buffers; start-up makes no procedure instance.
+    EXPECT_GE(failures, GetParam() == Allocation::globalMemory ? 5u : 0u);
 }
 
 // Debug mode: creation, then the script's loading by the same call.
-TEST(AllocationFaults, SessionCreationWithItsScriptWarnsOnceAndTheProgramGoesOn) {
+TEST_P(AllocationFaults, SessionCreationWithItsScriptWarnsOnceAndTheProgramGoesOn) {
     ProgramWindows program;
     BoxReader boxes(program.user());
     unsigned failures = fail_each_allocation([&](unsigned nth) {
         Counts before;
-        zirt::platform::fail_nth_global_alloc(nth);
+        inject_failure(GetParam(), nth);
         HWND window = program.open_session("Ghost", SCRIPT);
-        bool failed = injected_failure_happened();
+        bool failed = injected_failure_happened(GetParam());
         program.run();
         std::vector<SeenBox> seen = boxes.take();
         window = session_window_titled("Ghost");
         if (window != 0) {
             EXPECT_TRUE(seen.empty());  // what failed was text that is only dropped
+            // and the session works: it sends what is typed, and its time-outs run out
+            program.user().type("hello");
+            program.user().press(VK_RETURN);
+            advance_clock(1500);
+            program.run();
+            std::string shown = ProgramWindows::output(window);
+            EXPECT_NE(shown.find("Ghost>> hello"), std::string::npos) << shown;
+            // (a block that failed may have been init's line copy: that line is then not run)
+            if (!failed || GetParam() == Allocation::procInstance) {
+                EXPECT_NE(shown.find("Ghost!> late"), std::string::npos) << shown;
+            }
             SendMessage(hwndMDIClient, WM_MDIDESTROY, window, 0);
             program.run();
-        } else if (nth == 1) {
+        } else if (nth == 1 && GetParam() == Allocation::globalMemory) {
             EXPECT_TRUE(seen.empty());  // no record: the window goes without a word
         } else {
             expect_one_box(seen, "Ghost", "Insufficient memory");
@@ -130,14 +146,14 @@ TEST(AllocationFaults, SessionCreationWithItsScriptWarnsOnceAndTheProgramGoesOn)
         expect_back_to(before);
         return failed;
     });
-    EXPECT_GE(failures, 15u);
+    EXPECT_GE(failures, GetParam() == Allocation::globalMemory ? 15u : 3u);  // panes, time-outs
     HWND hero = program.open_session("Hero", SCRIPT);
     ASSERT_NE(hero, 0);
     EXPECT_NE(ProgramWindows::output(hero).find("Hero!> ready"), std::string::npos);
 }
 
 // Connected to a loopback host: the script is loaded once the connect has ended.
-TEST(AllocationFaults, ConnectedSessionsScriptLoadingWarnsOnceAndReleasesWhatItBuilt) {
+TEST_P(AllocationFaults, ConnectedSessionsScriptLoadingWarnsOnceAndReleasesWhatItBuilt) {
     write_file("hero.zrt", SCRIPT);
     unsigned failures = fail_each_allocation([&](unsigned nth) {
         SessionHarness harness("Hero", "pw");
@@ -145,9 +161,9 @@ TEST(AllocationFaults, ConnectedSessionsScriptLoadingWarnsOnceAndReleasesWhatItB
         std::strcpy(requestScript, "hero.zrt");
         BoxReader boxes(harness.user());
         Counts before;
-        zirt::platform::fail_nth_global_alloc(nth);
+        inject_failure(GetParam(), nth);
         bool opened = harness.open();
-        bool failed = injected_failure_happened();
+        bool failed = injected_failure_happened(GetParam());
         harness.run();
         std::vector<SeenBox> seen = boxes.take();
         if (opened && IsWindow(harness.window())) {
@@ -157,14 +173,22 @@ TEST(AllocationFaults, ConnectedSessionsScriptLoadingWarnsOnceAndReleasesWhatItB
                 EXPECT_NE(harness.output_text().find("Hero!> ready"), std::string::npos);
             }
             DestroyWindow(harness.window());
-        } else if (nth > 1) {
+        } else if (nth > 1 || GetParam() == Allocation::procInstance) {
             expect_one_box(seen, "Hero", "Insufficient memory");
         }
         expect_back_to(before);
         return failed;
     });
-    EXPECT_GE(failures, 15u);
+    EXPECT_GE(failures, GetParam() == Allocation::globalMemory ? 15u : 3u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, AllocationFaults,
+                         ::testing::Values(Allocation::globalMemory, Allocation::procInstance),
+                         [](const auto& param) {
+                             return std::string(param.param == Allocation::globalMemory
+                                                    ? "GlobalMemory"
+                                                    : "ProcInstances");
+                         });
 
 }  // namespace
 }  // namespace zirt::testing

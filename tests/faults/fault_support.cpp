@@ -7,6 +7,7 @@
 
 #include "platform/api.h"
 #include "platform/kernel/global_memory.h"
+#include "platform/kernel/instances.h"
 #include "platform/user/input.h"
 
 namespace zirt::testing {
@@ -50,9 +51,19 @@ std::vector<SeenBox> BoxReader::take() {
     return taken;
 }
 
-bool injected_failure_happened() {
-    bool happened = zirt::platform::pending_global_alloc_failure() == 0;
-    zirt::platform::fail_nth_global_alloc(0);
+void inject_failure(Allocation kind, unsigned nth) {
+    if (kind == Allocation::globalMemory) {
+        zirt::platform::fail_nth_global_alloc(nth);
+    } else {
+        zirt::platform::fail_nth_proc_instance(nth);
+    }
+}
+
+bool injected_failure_happened(Allocation kind) {
+    bool happened = kind == Allocation::globalMemory
+                        ? zirt::platform::pending_global_alloc_failure() == 0
+                        : zirt::platform::pending_proc_instance_failure() == 0;
+    inject_failure(kind, 0);
     return happened;
 }
 

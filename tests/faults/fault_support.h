@@ -32,13 +32,18 @@ class BoxReader {
     std::vector<SeenBox> seen_;
 };
 
-// Runs `attempt(nth)` with the nth global allocation from its start failing, for nth = 1, 2, ...
-// until an attempt makes fewer allocations than nth. `attempt` reports whether the failure
-// happened (pending_global_alloc_failure() == 0 right after the path) and cancels what is left of
-// it. Returns the number of attempts in which an allocation failed.
-unsigned fail_each_allocation(const std::function<bool(unsigned nth)>& attempt);
+// The platform's allocation entry points the program calls: global memory blocks, and procedure
+// instances (thunks on the original platform, which could not always be made).
+enum class Allocation { globalMemory, procInstance };
 
+// The nth allocation of that kind from now fails.
+void inject_failure(Allocation kind, unsigned nth);
 // True when the injected failure was used, and cancels it either way.
-bool injected_failure_happened();
+bool injected_failure_happened(Allocation kind);
+
+// Runs `attempt(nth)` for nth = 1, 2, ... until an attempt makes fewer allocations than nth.
+// `attempt` injects the failure of its nth allocation, runs the path, and reports whether the
+// failure happened (injected_failure_happened). Returns the number of attempts in which one did.
+unsigned fail_each_allocation(const std::function<bool(unsigned nth)>& attempt);
 
 }  // namespace zirt::testing
