@@ -82,6 +82,24 @@ TEST(PasswordInFiles, NeverWrittenToTheSettingsTheLogsOrTheRecordFile) {
     }
 }
 
+// A host's line reaches `exec` through a trigger whose label starts the program the line names:
+// its shell syntax is part of a file name that is looked for and not found; no shell runs it.
+TEST(ExecFromHostText, ShellSyntaxInAReceivedLineNeverRuns) {
+    ScriptSession script(
+        "[Triggers]\ngo=go\n[Scripts]\ninit=trigger go run\n"
+        "run=exec TRIGGER_LINE; trigger go run\n");
+    script.harness().connect();
+    for (const char* line : {"go;touch pwned1", "go $(touch pwned2)", "go `touch pwned3`",
+                             "go|touch pwned4", "go && touch pwned5", "go\ttouch pwned6"}) {
+        SCOPED_TRACE(line);
+        script.harness().host_sends(std::string(line) + "\r\n");
+        EXPECT_NE(script.shown().find("Hero!> File not found."), std::string::npos);
+    }
+    for (const char* never : {"pwned1", "pwned2", "pwned3", "pwned4", "pwned5", "pwned6"}) {
+        EXPECT_FALSE(std::filesystem::exists(never)) << never;
+    }
+}
+
 // Whatever stands at the name instead of a regular file: a device, a link to one, a FIFO (with
 // both its ends held, so that an open would succeed at once), a folder.
 TEST(FileCommands, SendRecAndLogOpenNothingButRegularFiles) {
