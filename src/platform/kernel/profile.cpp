@@ -33,9 +33,9 @@
 //   - The file is read afresh, edited by ProfileDocument (only the concerned lines change) and
 //     replaced atomically: a temporary file beside it (mkstemp), fsync, rename over the target
 //     (refused when the temporary name no longer leads to that file), then a best-effort fsync of
-//     the folder. Nothing is left behind on failure, nor on a fatal
-//     signal (process_signals.h). What a process killed outright leaves, the next write of the
-//     same file in a later process removes (see sweep_stale_temporaries).
+//     the folder. Nothing is left behind on failure, nor on a fatal signal (process_signals.h).
+//     What a process killed outright leaves, the next write of the same file in a later process
+//     removes (see sweep_stale_temporaries).
 //   - A symbolic link is followed, so the file it points to is replaced and the link is kept.
 //   - Permission bits of an existing file are kept; a new ZIRT.INI is 0600 (it may hold
 //     passwords), any other new file 0644. The settings folder and its parents are made, 0700.
