@@ -3,6 +3,7 @@
 // and its sessions go on, and nothing in the file is lost.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -256,6 +257,51 @@ TEST(ChangingSettingsFile, AnEditMadeWhileTheProgramRunsSurvivesItsSave) {
         EXPECT_EQ(program.exit_by_menu(), 0);
         c.check();
     }
+}
+
+}  // namespace
+}  // namespace zirt::testing
+
+namespace zirt::testing {
+namespace {
+
+// Mode 000 does not keep root out, so a child gives up root first. A file it may not read, and
+// one in a folder it may not enter, are both refused: said, never taken for a missing file.
+TEST(UnreadableFiles, AreRefusedWhereRootWouldReadThem) {
+    const std::string dir = test_directory();
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);  // the test's folder, to be entered by the child
+    ASSERT_EQ(mkdir((dir + "/sealed").c_str(), 0700), 0);
+    write_file(dir + "/sealed/hero.zrt", "[Scripts]\ninit=note read\n");
+    write_file(dir + "/locked.zrt", "[Scripts]\ninit=note read\n");
+    ASSERT_EQ(chmod((dir + "/locked.zrt").c_str(), 0), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) {
+            _exit(100);
+        }
+        int wrong = 0;
+        const std::string names[] = {dir + "/locked.zrt", dir + "/sealed/hero.zrt"};
+        for (int i = 0; i < 2; ++i) {
+            const char* name = names[i].c_str();
+            char value[16] = {};
+            OFSTRUCT record{};
+            wrong |= zirt::platform::profile_file_refused(name) ? 0 : 1 << (3 * i);
+            wrong |= GetPrivateProfileString("Scripts", "init", "none", value, 16, name) == 4 &&
+                             std::strcmp(value, "none") == 0
+                         ? 0
+                         : 2 << (3 * i);
+            wrong |= OpenFile(name, &record, OF_EXIST) == HFILE_ERROR ? 0 : 4 << (3 * i);
+        }
+        _exit(wrong);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 100) {
+        GTEST_SKIP() << "cannot give up root here";
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "bits: refused, read as defaults, OF_EXIST; per file";
+    chmod(dir.c_str(), 0700);
 }
 
 }  // namespace

@@ -578,8 +578,13 @@ bool write_profile(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName) {
 bool profile_file_refused(LPCSTR fileName) {
     std::string path = fileName != nullptr ? resolve_profile_path(fileName) : std::string();
     struct stat info {};
-    if (path.empty() || ::stat(path.c_str(), &info) != 0) {
-        return false;  // missing: reads as empty, and a write makes it
+    if (path.empty()) {
+        return false;
+    }
+    if (::stat(path.c_str(), &info) != 0) {
+        // Missing reads as empty, and a write makes it; a folder on the way that may not be
+        // entered hides a file that may well be there.
+        return errno != ENOENT && errno != ENOTDIR;
     }
     if (!readable_kind(info)) {
         return true;
