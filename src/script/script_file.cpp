@@ -1,6 +1,7 @@
 #include "script/script_file.h"
 
 #include <cstring>
+#include <string>
 
 #include "platform/api.h"
 #include "script/aliases.h"
@@ -8,6 +9,7 @@
 #include "script/triggers.h"
 #include "script/variables.h"
 #include "session/session.h"
+#include "session/text_chunk.h"
 #include "shell/program_buffers.h"
 #include "shell/program_state.h"
 #include "shell/warnings.h"
@@ -137,7 +139,7 @@ bool load_trigger(Session* session, const char* key, TriggerEntry* trigger) {
 bool load_triggers(Session* session) {
     auto prepare = [session](int keys) {
         session->timerProc = MakeProcInstance(timeout_timer_proc, hInstance);
-        return make_armed_index(session, keys);
+        return session->timerProc != nullptr && make_armed_index(session, keys);
     };
     return load_list(session, "Triggers", &session->triggersHandle, &session->triggers,
                      &session->triggerCount, prepare, load_trigger);
@@ -165,8 +167,18 @@ bool load_script_file(Session* session) {
     if (requestScript[0] == '\0') {
         return true;
     }
-    if (!store_script_path(session) || !load_variables(session) || !load_triggers(session) ||
-        !load_aliases(session)) {
+    if (!store_script_path(session)) {
+        return false;
+    }
+    // A directory, a device, an unreadable file or one too large to read would load as an empty
+    // script without a word.
+    if (zirt::platform::profile_file_refused(session->scriptPath)) {
+        std::string line = std::string(session->characterName) +
+                           "!> Script file cannot be read - nothing loaded\r\n";
+        display_text(session, line.c_str(), false);
+        return true;
+    }
+    if (!load_variables(session) || !load_triggers(session) || !load_aliases(session)) {
         return false;
     }
     run_label(session, "init");

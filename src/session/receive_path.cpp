@@ -7,6 +7,7 @@
 #include "protocol/ansi.h"
 #include "protocol/telnet.h"
 #include "script/triggers.h"
+#include "session/file_writes.h"
 #include "session/host_mccp.h"
 #include "session/host_telnet.h"
 #include "session/session.h"
@@ -83,12 +84,8 @@ int make_room(HWND pane, int length, int needed, DWORD capacity) {
 
 void write_logs(Session* session, const TextChunk* chunk) {
     auto length = static_cast<UINT>(chunk->length);
-    if (session->logFile != 0) {
-        _lwrite(session->logFile, chunk->text, length);
-    }
-    if (globalLogFile != 0) {
-        _lwrite(globalLogFile, chunk->text, length);
-    }
+    write_kept_file(session, KeptFile::sessionLog, chunk->text, length);
+    write_kept_file(session, KeptFile::programLog, chunk->text, length);
 }
 
 // Received text is handled as NUL-terminated strings from here on, so a NUL byte (telnet hosts

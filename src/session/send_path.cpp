@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "session/file_writes.h"
 #include "session/host_telnet.h"
 #include "session/session.h"
 #include "session/text_chunk.h"
@@ -73,7 +74,7 @@ void write_record(Session* session, const char* text, size_t count, bool ends) {
         inWord = n > 0 ? !ends_word(data[n - 1]) : session->recordInWord != 0;
     }
     session->recordInWord = inWord ? 1 : 0;
-    _lwrite(session->recordFile, out.data(), static_cast<UINT>(out.size()));
+    write_kept_file(session, KeptFile::recordFile, out.data(), static_cast<UINT>(out.size()));
 }
 
 void clear_output(Session* session) {

@@ -44,15 +44,21 @@ void create_panes(Session* session) {
     }
 }
 
-void subclass_panes(Session* session) {
+// Without both instances neither is installed (a pane without a window procedure would take no
+// message): false, and the caller takes the failure exit.
+bool subclass_panes(Session* session) {
     session->editClassProc =
         reinterpret_cast<WNDPROC>(GetWindowLong(session->hwndOutput, GWL_WNDPROC));
     session->outputPaneProc = MakeProcInstance(&output_pane_proc, hInstance);
     session->inputPaneProc = MakeProcInstance(&input_pane_proc, hInstance);
+    if (session->outputPaneProc == nullptr || session->inputPaneProc == nullptr) {
+        return false;
+    }
     SetWindowLong(session->hwndOutput, GWL_WNDPROC,
                   reinterpret_cast<LONG_PTR>(session->outputPaneProc));
     SetWindowLong(session->hwndInput, GWL_WNDPROC,
                   reinterpret_cast<LONG_PTR>(session->inputPaneProc));
+    return true;
 }
 
 // The shared send font, or the system font again, so that no pane keeps a font that is about to
@@ -139,7 +145,9 @@ bool create_session(HWND hwndSession) {
     session->socket = -1;
     SetWindowLong(hwndSession, 0, reinterpret_cast<LONG_PTR>(session));
     create_panes(session);
-    subclass_panes(session);
+    if (!subclass_panes(session)) {
+        return insufficient_memory();
+    }
     set_pane_fonts(session, sendFont);
     DragAcceptFiles(session->hwndInput, TRUE);
     PostMessage(hwndSession, WM_SETFOCUS, 0, 0);

@@ -101,6 +101,22 @@ char* read_positional(char* at) {
     return take_value(at, target);
 }
 
+// What is left unread (after -D or a ";") takes nothing, but a password given there is as secret
+// as one that was read: each "-P=" or "/P=" value is masked too.
+void mask_unread_passwords(char* at) {
+    while (*at != '\0') {
+        bool word = at[0] == '-' || at[0] == '/';
+        if (word && (at[1] == 'P' || at[1] == 'p') && at[2] == '=') {
+            size_t length = value_length(at + 3);
+            std::memset(at + 3, PASSWORD_MASK, length);
+            at += 3 + length;
+        } else {
+            at += value_length(at);
+        }
+        at += *at == ' ' ? 1 : 0;
+    }
+}
+
 }  // namespace
 
 void parse_command_line(LPSTR text) {
@@ -121,4 +137,5 @@ void parse_command_line(LPSTR text) {
             at = read_positional(at);
         }
     }
+    mask_unread_passwords(at);
 }

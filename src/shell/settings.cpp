@@ -166,6 +166,10 @@ LPCSTR next_field(LPCSTR source, LPSTR destination, int capacity) {
 void load_settings() {
     int screenWidth = GetSystemMetrics(SM_CXSCREEN);
     bool wide = screenWidth > 640;
+    // Said once, here: every later read of it gives a default and every write is refused.
+    if (zirt::platform::profile_file_refused(SETTINGS_FILE)) {
+        show_warning("ZIRT.INI", "Settings file cannot be read - defaults used, nothing saved");
+    }
     check_host_address();
 
     if (!read_value("Options", "log_file", logFilePath, REQUEST_STRING_SIZE)) {

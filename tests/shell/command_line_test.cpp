@@ -135,7 +135,8 @@ TEST_F(CommandLine, MasksThePasswordInTheText) {
         {"a b c d e -p=f", "a b c d * -p=*"},
         {"-p=" + longPassword, "-p=" + std::string(200, '*')},
         {"host 23 x.zrt Hero secret sixth", "host 23 x.zrt Hero ****** sixth"},
-        {"-d -p=secret", "-d -p=secret"},
+        {"-d -p=secret", "-d -p=******"},  // not read, but a secret all the same
+        {"-c=Hero ; -P=secret", "-c=Hero ; -P=******"},
         {"-c=Hero", "-c=Hero"},
     };
     for (const Case& c : cases) {

@@ -10,6 +10,7 @@
 
 #include "platform/display/backend.h"
 #include "platform/kernel/global_memory.h"
+#include "platform/kernel/instances.h"
 #include "platform/kernel/profile.h"
 #include "platform/kernel/tick_clock.h"
 #include "platform/user/test_seams.h"
@@ -59,6 +60,7 @@ void begin_fresh_state() {
     setenv("XDG_CONFIG_HOME", (current_directory + "/config").c_str(), 1);
     zirt::platform::use_manual_clock(TEST_CLOCK_START);
     zirt::platform::fail_nth_global_alloc(0);
+    zirt::platform::fail_nth_proc_instance(0);
     zirt::platform::clear_profile_cache();
 }
 

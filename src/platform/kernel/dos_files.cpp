@@ -139,9 +139,12 @@ void flush_same_file(const Handle& handle) {
     }
 }
 
-// The handle's kept error, reported once.
+// The handle's kept error, reported once (in errno too).
 bool take_error(Handle& handle) {
     const bool failed = handle.error != 0;
+    if (failed) {
+        errno = handle.error;
+    }
     handle.error = 0;
     return failed;
 }

@@ -120,6 +120,10 @@ void fail_nth_global_alloc(unsigned nth) {
     table().failCountdown = nth;
 }
 
+unsigned pending_global_alloc_failure() {
+    return table().failCountdown;
+}
+
 unsigned live_global_blocks() {
     return table().live;
 }

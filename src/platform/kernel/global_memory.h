@@ -37,6 +37,9 @@ namespace zirt::platform {
 // Test seam: the nth allocation from now (1 = the next one) fails as if memory had run out.
 // 0 cancels a pending failure.
 void fail_nth_global_alloc(unsigned nth);
+// The allocations still to come before the failure set by fail_nth_global_alloc; 0 once it has
+// happened or when none is set. A path that leaves it above 0 made fewer allocations than asked.
+unsigned pending_global_alloc_failure();
 // Number of blocks allocated and not yet freed.
 unsigned live_global_blocks();
 

@@ -13,7 +13,21 @@ std::unordered_map<const void*, unsigned>& proc_instances() {
     return instances;
 }
 
+unsigned failCountdown = 0;
+
 }  // namespace
+
+void fail_nth_proc_instance(unsigned nth) {
+    failCountdown = nth;
+}
+
+unsigned pending_proc_instance_failure() {
+    return failCountdown;
+}
+
+bool proc_instance_failure_due() {
+    return failCountdown != 0 && --failCountdown == 0;
+}
 
 HINSTANCE program_instance() {
     return PROGRAM_INSTANCE;

@@ -31,10 +31,11 @@
 //   - A null value removes every line of the key in the section, a null key every block of the
 //     section: its headers and all lines up to the next header.
 //   - The file is read afresh, edited by ProfileDocument (only the concerned lines change) and
-//     replaced atomically: a temporary file beside it (mkstemp), fsync, rename over the target,
-//     then a best-effort fsync of the folder. Nothing is left behind on failure, nor on a fatal
-//     signal (process_signals.h). What a process killed outright leaves, the next write of the
-//     same file in a later process removes (see sweep_stale_temporaries).
+//     replaced atomically: a temporary file beside it (mkstemp), fsync, rename over the target
+//     (refused when the temporary name no longer leads to that file), then a best-effort fsync of
+//     the folder. Nothing is left behind on failure, nor on a fatal signal (process_signals.h).
+//     What a process killed outright leaves, the next write of the same file in a later process
+//     removes (see sweep_stale_temporaries).
 //   - A symbolic link is followed, so the file it points to is replaced and the link is kept.
 //   - Permission bits of an existing file are kept; a new ZIRT.INI is 0600 (it may hold
 //     passwords), any other new file 0644. The settings folder and its parents are made, 0700.
@@ -429,12 +430,21 @@ class TempFile {
         signalTemporary.active.store(false, std::memory_order_release);
     }
     int fd() const { return file_.get(); }
-    bool close() { return file_.close(); }
+    // Closes the file and renames it over the target, unless its name no longer leads to the file
+    // we wrote: what stands there (a link planted in its place, say) is never renamed into place.
+    // The file is still open while that is checked, so its inode cannot have been reused.
     bool rename_to(const std::string& target) {
         if (beforeRename != nullptr) {
             beforeRename();
         }
-        if (::rename(path_.c_str(), target.c_str()) != 0) {
+        struct stat named {};
+        struct stat held {};
+        if (::lstat(path_.c_str(), &named) != 0 || ::fstat(file_.get(), &held) != 0 ||
+            !S_ISREG(named.st_mode) || named.st_dev != held.st_dev || named.st_ino != held.st_ino) {
+            path_.clear();  // not ours to remove
+            return false;
+        }
+        if (!file_.close() || ::rename(path_.c_str(), target.c_str()) != 0) {
             return false;
         }
         path_.clear();
@@ -507,7 +517,7 @@ bool replace_file(const std::string& target, std::string_view bytes, mode_t mode
     sweep_stale_temporaries(folder, prefix);
     TempFile temp(folder, prefix);
     if (temp.fd() < 0 || !write_all(temp.fd(), bytes) || ::fchmod(temp.fd(), mode) != 0 ||
-        ::fsync(temp.fd()) != 0 || !temp.close() || !temp.rename_to(target)) {
+        ::fsync(temp.fd()) != 0 || !temp.rename_to(target)) {
         return false;
     }
     // The rename is done; syncing the folder only makes it durable sooner.
@@ -564,6 +574,24 @@ bool write_profile(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName) {
 }
 
 }  // namespace
+
+bool profile_file_refused(LPCSTR fileName) {
+    std::string path = fileName != nullptr ? resolve_profile_path(fileName) : std::string();
+    struct stat info {};
+    if (path.empty()) {
+        return false;
+    }
+    if (::stat(path.c_str(), &info) != 0) {
+        // Missing reads as empty, and a write makes it; a folder on the way that may not be
+        // entered hides a file that may well be there.
+        return errno != ENOENT && errno != ENOTDIR;
+    }
+    if (!readable_kind(info)) {
+        return true;
+    }
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    return file.get() < 0;
+}
 
 void clear_profile_cache() {
     cache().clear();

@@ -28,6 +28,10 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
 
 namespace zirt::platform {
 
+// True when the file is there but is not read as a profile: not a regular file, too large (over
+// 16 MiB) or unreadable. Lookups in it then give their defaults and writes to it are refused.
+bool profile_file_refused(LPCSTR fileName);
+
 // Test seam: forgets every parsed file, so that the next call reads from disk.
 void clear_profile_cache();
 
