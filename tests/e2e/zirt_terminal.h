@@ -47,7 +47,6 @@ class ZirtTerminal {
 
     pid_t pid() const { return pid_; }
     const Screen& screen() const { return screen_; }
-    pid_t pid() const { return pid_; }
     // Every byte the program wrote to its terminal.
     const std::string& output() const { return output_; }
     // Whether the terminal's settings (termios) are those it had before the program started.
