@@ -365,6 +365,9 @@ void EditLayout::reveal_caret() {
 // appended. False, with the view unmoved, when the caret lies further on.
 bool EditLayout::follow_down(std::size_t caret) {
     const auto height = static_cast<std::size_t>(rows_);
+    if (lines_beyond(caret, 2 * height)) {
+        return false;  // its row is further than two views on: the loop below would give up
+    }
     bool near = false;
     for (std::size_t i = 0; has_row(i); ++i) {
         if (holds(laid_[i], caret)) {
@@ -388,6 +391,25 @@ bool EditLayout::follow_down(std::size_t caret) {
         i -= height;
     }
     return false;
+}
+
+// Whether more than `count` LFs lie between the rows laid out so far and `offset`: each ends a
+// row, so the row holding `offset` is more than `count` rows past them.
+bool EditLayout::lines_beyond(std::size_t offset, std::size_t count) const {
+    const std::size_t from = laid_.empty() ? anchor_.first : laid_.back().end;
+    const std::string_view bytes = text_.text();
+    if (offset <= from || offset > bytes.size()) {
+        return false;
+    }
+    const char* at = bytes.data() + from;
+    const char* end = bytes.data() + offset;
+    for (std::size_t found = 0; found <= count; ++found, ++at) {
+        at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+        if (at == nullptr) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void EditLayout::scroll_sideways_to(std::size_t offset) {

@@ -189,6 +189,7 @@ class EditLayout final : private TextObserver {
     void keep_bottom_filled();
     void show_end();
     bool follow_down(std::size_t caret);
+    bool lines_beyond(std::size_t offset, std::size_t count) const;
     Row caret_row(Anchor* anchor) const;
     void move_vertically(CaretMove move, bool extend);
     void scroll_sideways_to(std::size_t offset);
