@@ -311,10 +311,11 @@ bool pump_messages(Session* session, int count) {
         if (is_closing(session)) {
             break;
         }
-        // A round with nothing waiting is spent after one look, not two.
+        // Nothing waiting ends the pump: looking again at once finds nothing new (the queue looks
+        // at the operating system on its own rhythm), and every line pays for the looks.
         MSG msg{};
         if (!PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE)) {
-            continue;
+            break;
         }
         if (msg.message == WM_QUIT) {
             session->status |= STATUS_CLOSING;
