@@ -118,7 +118,7 @@ void arm_trigger(Session* session, const char* name, int seconds, const char* la
         SetTimer(session->hwndSession, TIMEOUT_TIMER_ID, period, session->timerProc));
 }
 
-bool match_triggers(Session* session, char* line) {
+bool match_triggers(Session* session, char* line, std::size_t fresh, bool* fired) {
     ArmedIndex* index = session->armedIndex;
     if (index == nullptr || index->armedCount == 0) {
         return true;
@@ -133,18 +133,26 @@ bool match_triggers(Session* session, char* line) {
         ++at;
     }
     while (*at != '\0') {
-        TriggerEntry* fired = nullptr;
+        TriggerEntry* found = nullptr;
         visit_candidates(*index, at, [&](short i) {
             TriggerEntry* trigger = &session->triggers[i];
+            if (static_cast<std::size_t>(at - line) +
+                    static_cast<std::size_t>(trigger->patternLength) <=
+                fresh) {
+                return false;
+            }
             if (!compare_text(trigger->pattern, at, 0, trigger->patternLength,
                               trigger->matchCase == 0)) {
                 return false;
             }
-            fired = trigger;
+            found = trigger;
             return true;
         });
-        if (fired != nullptr) {
-            return fire(session, fired, line, word);
+        if (found != nullptr) {
+            if (fired != nullptr) {
+                *fired = true;
+            }
+            return fire(session, found, line, word);
         }
         ++at;
         if (is_blank(*at)) {

@@ -2,6 +2,8 @@
 // time-out timer.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/api.h"
 
 struct Session;
@@ -28,8 +30,10 @@ void arm_trigger(Session* session, const char* name, int seconds, const char* la
                  const char* timeoutLabel);
 
 // Fires the first trigger that matches the received line (leftmost position, then file order);
-// false when the session is closing and the caller must stop.
-bool match_triggers(Session* session, char* line);
+// false when the session is closing and the caller must stop. With `fresh` above 0 the bytes
+// before it have been matched already: only a match that reaches past them counts. `fired`, when
+// given, tells whether a trigger fired.
+bool match_triggers(Session* session, char* line, std::size_t fresh = 0, bool* fired = nullptr);
 
 // The time-out timer's callback.
 void timeout_timer_proc(HWND hwnd, UINT message, UINT id, DWORD time);

@@ -199,6 +199,7 @@ bool process_received_chunk(Session* session, TextChunk* chunk) {
     char* text = chunk->text;
     int length = chunk->length;
     if (length > 0 && text[0] == TELNET_PROMPT_MARK) {
+        session->heldLineLength = 0;
         ++text;
         --length;
     }
@@ -235,19 +236,52 @@ bool process_received_chunk(Session* session, TextChunk* chunk) {
         lineStart = i;
     }
     if (lineStart < length && text[lineStart] != '\0') {
-        return process_received_line(session, text + lineStart);
+        return process_received_line(session, text + lineStart, false);
     }
     return true;
 }
 
-bool process_received_line(Session* session, char* line) {
+// A line a read cut reaches the triggers whole: the piece before the cut is matched as it arrives
+// (a prompt waits for no line end) and held, and the rest is matched joined to it, so that a
+// pattern across the cut fires, one before it does not fire again, and a line fires one trigger
+// at most. A line too long to hold goes to the triggers in its pieces.
+bool process_received_line(Session* session, char* line, bool ends) {
     if (session->mode & MODE_BARE_LF_HOST) {
         display_received_text(session, line, true);
     }
     // Closing ends the scripts, not the showing: while the session has its panes, what it received
     // is still shown and logged.
-    if (!is_closing(session) && pump_messages(session, 5)) {
-        match_triggers(session, line);
+    if (is_closing(session) || !pump_messages(session, 5)) {
+        return !session->released;
+    }
+    const auto held = static_cast<std::size_t>(session->heldLineLength);
+    const bool heldFired = held > 0 && session->heldLineFired != 0;
+    const std::size_t length = std::strlen(line);
+    session->heldLineLength = 0;
+    session->heldLineFired = 0;
+    char joined[HELD_LINE_SIZE];
+    char* whole = line;
+    std::size_t fresh = 0;
+    if (held > 0 && held + length < sizeof joined) {
+        std::memcpy(joined, session->heldLine, held);
+        std::memcpy(joined + held, line, length + 1);
+        whole = joined;
+        fresh = held;
+    }
+    const std::size_t wholeLength = whole == joined ? held + length : length;
+    const bool holds = !ends && wholeLength < sizeof session->heldLine;
+    if (holds) {
+        std::memcpy(session->heldLine, whole, wholeLength + 1);
+        session->heldLineLength = static_cast<short>(wholeLength);
+    }
+    if (heldFired && whole == joined) {
+        session->heldLineFired = holds ? 1 : 0;
+        return !session->released;
+    }
+    bool fired = false;
+    match_triggers(session, whole, fresh, &fired);
+    if (holds && fired) {
+        session->heldLineFired = 1;
     }
     return !session->released;
 }
@@ -277,10 +311,11 @@ bool pump_messages(Session* session, int count) {
         if (is_closing(session)) {
             break;
         }
-        // A round with nothing waiting is spent after one look, not two.
+        // Nothing waiting ends the pump: looking again at once finds nothing new (the queue looks
+        // at the operating system on its own rhythm), and every line pays for the looks.
         MSG msg{};
         if (!PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE)) {
-            continue;
+            break;
         }
         if (msg.message == WM_QUIT) {
             session->status |= STATUS_CLOSING;

@@ -20,7 +20,9 @@ void resume_reading(Session* session);
 // A received chunk, then each of its lines: shown, logged and (unless the session is closing)
 // matched against the triggers. False once the session has lost its panes meanwhile.
 bool process_received_chunk(Session* session, TextChunk* chunk);
-bool process_received_line(Session* session, char* line);
+// `ends` is false for the piece a read ends in: the triggers get it at once and again with the
+// rest of its line, where only matches that reach into the rest fire.
+bool process_received_line(Session* session, char* line, bool ends = true);
 void show_chunk(Session* session, TextChunk* chunk);
 // The most the output pane holds: its 64768-byte block, or, for a scrollback setting that needs
 // more, room for the scrollback and one more chunk.

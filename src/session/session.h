@@ -42,6 +42,7 @@ inline constexpr int OUTPUT_PANE_ID = 220;
 inline constexpr int INPUT_PANE_ID = 210;
 inline constexpr DWORD EDIT_HEAP_SIZE = 64768;
 inline constexpr DWORD LINE_BUFFER_SIZE = 32767;
+inline constexpr int HELD_LINE_SIZE = 1024;   // a received line a read cut, and its terminator
 inline constexpr int RECORD_HELD_SIZE = 128;  // a password has at most 127 characters
 
 struct Session {
@@ -101,6 +102,9 @@ struct Session {
     BYTE readDeferred;
     BYTE closeDeferred;
     BYTE lastChunkEndedWithCr;
+    char heldLine[HELD_LINE_SIZE];  // what the triggers saw of a line the last read ended in
+    short heldLineLength;
+    BYTE heldLineFired;  // a trigger fired on it: the line has had its one
     char recordHeld[RECORD_HELD_SIZE];
     short recordHeldLength;
     BYTE recordInWord;

@@ -149,6 +149,33 @@ TEST(Triggers, TextAfterANulByteReachesTheTriggers) {
     EXPECT_EQ(script.sent(), "eat\r\n");
 }
 
+// A line that reads cut reaches the triggers whole: a pattern across a cut fires once, one before
+// a cut fires as the piece arrives (a prompt waits for no line end) and not again with the rest.
+TEST(Triggers, ALineCutByReadsFiresOnceWhereverTheCutFalls) {
+    struct Case {
+        std::vector<std::string> reads;
+        const char* sent;
+    };
+    const Case cases[] = {
+        {{"You are hun", "gry now\r\n"}, "eat\r\n"},
+        {{"You are hungry", "\r\n"}, "eat\r\n"},
+        {{"You are hungry", " now", "\r\n"}, "eat\r\n"},
+        {{"You are h", "ung", "ry\r\nhungry\r\n"}, "eat\r\neat\r\n"},
+        {{"hun", "\r\ngry\r\n"}, ""},                           // a line end between the pieces
+        {{"You are h", "\x1b[1mungry\x1b[0m\r\n"}, "eat\r\n"},  // colour after the cut
+        {{"tells you", " hungry\r\n"}, "told\r\n"},             // one trigger per line
+        {{std::string(2000, 'x') + "hun", "gry\r\n"}, ""},      // too long to hold: pieces alone
+    };
+    for (const Case& c : cases) {
+        ScriptSession script(SCRIPT);
+        script.run("trigger hungry eat; trigger tell told");
+        for (const std::string& read : c.reads) {
+            script.harness().host_sends(read);
+        }
+        EXPECT_EQ(script.sent(), c.sent) << c.reads.front().substr(0, 20);
+    }
+}
+
 TEST(Triggers, TriggerFiresOnEveryMatchAndWaitOnce) {
     ScriptSession script(SCRIPT);
     script.run("trigger hungry again");

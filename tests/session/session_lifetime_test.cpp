@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/api.h"
@@ -14,12 +15,18 @@ namespace zirt::testing {
 namespace {
 
 constexpr UINT CLOSE_SESSION = WM_USER + 50;
+constexpr UINT COUNT_ME = WM_USER + 51;
+int counted = 0;
 
 // A window that closes the session window when told to, as Close or `term` would from a message
 // dispatched by the session's own pump.
 LRESULT closer_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == CLOSE_SESSION) {
         DestroyWindow(static_cast<HWND>(wParam));
+        return 0;
+    }
+    if (message == COUNT_ME) {
+        ++counted;
         return 0;
     }
     return DefWindowProc(hwnd, message, wParam, lParam);
@@ -60,6 +67,22 @@ TEST_F(SessionLifetime, DestroyedFromInsideThePumpInTheMiddleOfAChunk) {
     _lclose(globalLogFile);
     globalLogFile = 0;
     EXPECT_EQ(read_file("all.log"), "second\r\nthird\r\n");
+}
+
+// The pump dispatches what waits, up to its count, and stops when nothing does.
+TEST_F(SessionLifetime, ThePumpDispatchesUpToItsCountOfWhatWaits) {
+    for (const int waiting : {0, 2, 5, 7}) {
+        MSG msg{};
+        while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+            DispatchMessage(&msg);
+        }
+        counted = 0;
+        for (int i = 0; i < waiting; ++i) {
+            PostMessage(closer, COUNT_ME, 0, 0);
+        }
+        EXPECT_TRUE(pump_messages(harness.session(), 5));
+        EXPECT_EQ(counted, std::min(waiting, 5)) << waiting;
+    }
 }
 
 TEST_F(SessionLifetime, QuitInTheMiddleMarksTheSessionClosingAndStaysForTheMainLoop) {

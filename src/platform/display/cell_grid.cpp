@@ -114,6 +114,44 @@ void CellGrid::put(int column, int row, const Cell& cell) {
     }
 }
 
+void CellGrid::put_run(int left, int right, int row, const Cell& value) {
+    left = std::max(left, 0);
+    right = std::min(right, size_.columns);
+    if (row < 0 || row >= size_.rows || left >= right || value.glyph == CONTINUATION_GLYPH ||
+        is_wide(value.glyph)) {
+        for (int column = left; column < right; ++column) {
+            put(column, row, value);
+        }
+        return;
+    }
+    // The ends first, as put would find them: a wide glyph left of the run or one whose right
+    // half the run's end leaves loses that other half.
+    store(left, row, value);
+    if (right - 1 > left) {
+        store(right - 1, row, value);
+    }
+    Cell* cells = &cell(0, row);
+    int first = right;
+    int last = left;
+    for (int column = left + 1; column < right - 1; ++column) {
+        if (!(cells[column] == value)) {
+            cells[column] = value;
+            first = std::min(first, column);
+            last = column + 1;
+        }
+    }
+    if (first < last) {
+        auto& [from, to] = damage_[static_cast<std::size_t>(row)];
+        if (from >= to) {
+            from = first;
+            to = last;
+        } else {
+            from = std::min(from, first);
+            to = std::max(to, last);
+        }
+    }
+}
+
 void CellGrid::store(int column, int row, const Cell& value) {
     Cell& target = cell(column, row);
     if (target == value) {
@@ -210,6 +248,12 @@ void Canvas::fill(const CellRect& area, char32_t glyph, Style style) {
     const CellRect target = offset(area, originColumn_, originRow_);
     const CellRect visible = clip_.intersect(target);
     if (visible.empty() || width == 0) {
+        return;
+    }
+    if (width == 1) {
+        for (int row = visible.top; row < visible.bottom; ++row) {
+            grid_.put_run(visible.left, visible.right, row, {shown, style});
+        }
         return;
     }
     // Start at the glyph that covers the first visible column, so wide glyphs keep their places.

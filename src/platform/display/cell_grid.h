@@ -110,6 +110,9 @@ class CellGrid {
     // continuation written anywhere but right of a wide glyph becomes a blank, and overwriting
     // either half of a wide character blanks the other half.
     void put(int column, int row, const Cell& cell);
+    // put of one narrow cell over the columns [left, right) of a row (clipped to the grid), with
+    // the same result; the halves of wide characters can only be cut at the two ends.
+    void put_run(int left, int right, int row, const Cell& cell);
 
     // Damage of one row as [first, last) columns; empty when the row is clean.
     std::pair<int, int> damage(int row) const;

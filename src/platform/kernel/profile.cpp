@@ -73,7 +73,11 @@ namespace zirt::platform {
 namespace {
 
 constexpr off_t SIZE_LIMIT = off_t{16} << 20;
+// How long after a file's stamps a rewrite may still leave them as they were: two seconds for
+// file systems whose stamps are coarse (whole seconds, or the two of FAT), 50 ms for those that
+// keep fine stamps, which take the kernel's tick clock (a tick is 10 ms at most).
 constexpr std::int64_t RACY_WINDOW_NS = 2'000'000'000;
+constexpr std::int64_t FINE_RACY_WINDOW_NS = 50'000'000;
 constexpr size_t CACHE_FILES = 64;
 
 using Document = std::shared_ptr<const ProfileDocument>;
@@ -91,6 +95,14 @@ std::int64_t wall_clock() {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     return nanoseconds(now);
+}
+
+// A stamp whose sub-second part is no multiple of 10 ms comes from a file system with fine
+// stamps; one that is could be from either, and gets the wide window.
+std::int64_t racy_window(const struct stat& info) {
+    constexpr long STEP = 10'000'000;
+    const bool fine = info.st_mtim.tv_nsec % STEP != 0 && info.st_ctim.tv_nsec % STEP != 0;
+    return fine ? FINE_RACY_WINDOW_NS : RACY_WINDOW_NS;
 }
 
 struct Signature {
@@ -243,7 +255,7 @@ Document ProfileCache::refresh(const std::string& path, Entries::iterator found)
     // A later change lands after read_at, so it shows in the signature once the stamps we saw are
     // older than the timestamp granularity could hide.
     std::int64_t stamped = std::max(nanoseconds(info.st_mtim), nanoseconds(info.st_ctim));
-    store(path, Signature(info), document, read_at - stamped > RACY_WINDOW_NS);
+    store(path, Signature(info), document, read_at - stamped > racy_window(info));
     return document;
 }
 

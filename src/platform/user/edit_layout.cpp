@@ -70,6 +70,7 @@ EditLayout::~EditLayout() {
 }
 
 void EditLayout::resize(int columns, int rows) {
+    settle();
     if (rows_ > 0) {
         endInView_ = !has_row(static_cast<std::size_t>(rows_));
     }
@@ -86,6 +87,7 @@ void EditLayout::resize(int columns, int rows) {
 }
 
 void EditLayout::set_password(bool password) {
+    settle();
     password_ = password;
     set_anchor(locate(anchor_.first));
 }
@@ -342,7 +344,8 @@ void EditLayout::text_changed(const TextChange& change) {
     set_anchor(locate(keep));
 }
 
-void EditLayout::scroll_to_caret() {
+void EditLayout::reveal_caret() {
+    caretPending_ = false;
     const std::size_t caret = text_.caret();
     if (rows_ > 0 && caret < anchor_.first) {
         set_anchor(locate(caret));
@@ -362,6 +365,9 @@ void EditLayout::scroll_to_caret() {
 // appended. False, with the view unmoved, when the caret lies further on.
 bool EditLayout::follow_down(std::size_t caret) {
     const auto height = static_cast<std::size_t>(rows_);
+    if (lines_beyond(caret, 2 * height)) {
+        return false;  // its row is further than two views on: the loop below would give up
+    }
     bool near = false;
     for (std::size_t i = 0; has_row(i); ++i) {
         if (holds(laid_[i], caret)) {
@@ -387,6 +393,25 @@ bool EditLayout::follow_down(std::size_t caret) {
     return false;
 }
 
+// Whether more than `count` LFs lie between the rows laid out so far and `offset`: each ends a
+// row, so the row holding `offset` is more than `count` rows past them.
+bool EditLayout::lines_beyond(std::size_t offset, std::size_t count) const {
+    const std::size_t from = laid_.empty() ? anchor_.first : laid_.back().end;
+    const std::string_view bytes = text_.text();
+    if (offset <= from || offset > bytes.size()) {
+        return false;
+    }
+    const char* at = bytes.data() + from;
+    const char* end = bytes.data() + offset;
+    for (std::size_t found = 0; found <= count; ++found, ++at) {
+        at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+        if (at == nullptr) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void EditLayout::scroll_sideways_to(std::size_t offset) {
     const int column = column_of(wrap_row(locate(offset).first), offset);
     if (column < hscroll_) {
@@ -397,6 +422,7 @@ void EditLayout::scroll_sideways_to(std::size_t offset) {
 }
 
 int EditLayout::scroll_rows(int count) {
+    settle();
     if (count < 0) {
         int moved = 0;
         const Anchor anchor = above(anchor_, upwards(count), &moved);
@@ -427,6 +453,7 @@ int EditLayout::scroll_rows(int count) {
 }
 
 void EditLayout::scroll_columns(int count) {
+    settle();
     if (!wrap_) {
         const long long column = static_cast<long long>(hscroll_) + count;
         hscroll_ =
@@ -435,6 +462,7 @@ void EditLayout::scroll_columns(int count) {
 }
 
 void EditLayout::show_row_of(std::size_t offset) {
+    settle();
     set_anchor(locate(offset));
 }
 
@@ -470,6 +498,7 @@ int estimated_rows(std::size_t bytes, bool wrap, int columns) {
 }  // namespace
 
 void EditLayout::scroll_to_row(int row) {
+    settle();
     const int lines = text_.line_count();
     int before = 0;
     for (int line = 0; line < lines; ++line) {
@@ -488,6 +517,7 @@ void EditLayout::scroll_to_row(int row) {
 }
 
 ScrollInfo EditLayout::scroll_info() const {
+    settle();
     ScrollInfo info;
     info.pageRows = rows_;
     const int firstLine = first_visible_line();
@@ -543,6 +573,7 @@ void EditLayout::move_vertically(CaretMove move, bool extend) {
 }
 
 void EditLayout::move_caret(CaretMove move, bool extend) {
+    settle();
     const std::size_t caret = text_.caret();
     const bool collapse = !extend && text_.has_selection();
     std::size_t to = caret;
@@ -584,6 +615,7 @@ void EditLayout::move_caret(CaretMove move, bool extend) {
 }
 
 std::size_t EditLayout::hit_test(int column, int row) const {
+    settle();
     Row target;
     if (row < 0) {
         int moved = 0;
@@ -626,6 +658,7 @@ void EditLayout::paint_row(const Row& row, std::size_t selStart, std::size_t sel
 }
 
 EditPaint EditLayout::paint(bool showSelection) const {
+    settle();
     EditPaint paint;
     const std::size_t selStart = showSelection ? text_.selection_start() : 0;
     const std::size_t selEnd = showSelection ? text_.selection_end() : 0;

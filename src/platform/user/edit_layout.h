@@ -93,20 +93,29 @@ class EditLayout final : private TextObserver {
     int columns() const { return columns_; }
     int rows() const { return rows_; }
 
-    std::size_t first_visible() const { return anchor_.first; }
+    std::size_t first_visible() const {
+        settle();
+        return anchor_.first;
+    }
     // EM_GETFIRSTVISIBLELINE: the line (in the document's sense) of the first visible row.
     int first_visible_line() const {
+        settle();
         return text_.line_from_char(static_cast<long>(anchor_.first));
     }
     // Cells scrolled off to the left (always 0 when wrapping).
-    int horizontal_scroll() const { return hscroll_; }
+    int horizontal_scroll() const {
+        settle();
+        return hscroll_;
+    }
 
     // Scrolls the least that brings the caret into view. The window procedure calls it after
     // every edit and selection change that should show the caret (the moves below do it
-    // themselves). Local work: forward from the rows laid out so far while no LF lies between
-    // them and the caret (appends to one long piece lay out only what they added), else from the
-    // caret backward.
-    void scroll_to_caret();
+    // themselves). The scroll waits until the view is next looked at, moved, or its selection
+    // moved other than by an edit: a pane that takes thousands of appends between two frames lays
+    // out its rows once, not after each. Local work: forward from the rows laid out so far while
+    // no LF lies between them and the caret (appends to one long piece lay out only what they
+    // added), else from the caret backward.
+    void scroll_to_caret() { caretPending_ = true; }
     // Mouse wheel, WM_VSCROLL lines and pages, EM_LINESCROLL: by up to `count` rows (negative is
     // up). Stops at the top, and going down once the last row is at the bottom of the view.
     // Returns the rows moved (negative when up).
@@ -150,6 +159,16 @@ class EditLayout final : private TextObserver {
     };
 
     void text_changed(const TextChange& change) override;
+    void selection_moving() override { settle(); }
+
+    // Carries out a scroll_to_caret that waits. Const for the members that look: the view is
+    // owned by its control and never made const, and what looks must see the caret in view.
+    void settle() const {
+        if (caretPending_) {
+            const_cast<EditLayout*>(this)->reveal_caret();
+        }
+    }
+    void reveal_caret();
 
     Row wrap_row(std::size_t start) const;
     Row hard_row(std::size_t start, std::size_t lf) const;
@@ -170,6 +189,7 @@ class EditLayout final : private TextObserver {
     void keep_bottom_filled();
     void show_end();
     bool follow_down(std::size_t caret);
+    bool lines_beyond(std::size_t offset, std::size_t count) const;
     Row caret_row(Anchor* anchor) const;
     void move_vertically(CaretMove move, bool extend);
     void scroll_sideways_to(std::size_t offset);
@@ -187,6 +207,7 @@ class EditLayout final : private TextObserver {
     std::size_t goalCaret_ = NO_GOAL;  // the caret the goal column was taken for
     // Rows from the first visible one on, as far as laid out so far; always consecutive.
     mutable std::vector<Row> laid_;
+    bool caretPending_ = false;  // a scroll_to_caret waits to be carried out
 };
 
 }  // namespace zirt::platform::user

@@ -125,13 +125,19 @@ void EditText::set_selection(long start, long end) {
     const auto clamp = [this](long offset) {
         return std::min(static_cast<std::size_t>(offset), text_.size());
     };
-    anchor_ = clamp(start);
-    caret_ = end < 0 ? text_.size() : clamp(end);
+    move_selection(clamp(start), end < 0 ? text_.size() : clamp(end));
 }
 
 void EditText::select(std::size_t anchor, std::size_t caret) {
-    anchor_ = std::min(anchor, text_.size());
-    caret_ = std::min(caret, text_.size());
+    move_selection(std::min(anchor, text_.size()), std::min(caret, text_.size()));
+}
+
+void EditText::move_selection(std::size_t anchor, std::size_t caret) {
+    if (caret != caret_ && observer_ != nullptr) {
+        observer_->selection_moving();
+    }
+    anchor_ = anchor;
+    caret_ = caret;
 }
 
 std::string_view EditText::insertable(std::string_view bytes) const {

@@ -36,6 +36,8 @@ struct TextChange {
 class TextObserver {
   public:
     virtual void text_changed(const TextChange& change) = 0;
+    // Before the caret moves other than by an edit.
+    virtual void selection_moving() {}
 
   protected:
     ~TextObserver() = default;
@@ -134,6 +136,7 @@ class EditText {
     TextObserver* observer() const { return observer_; }
 
   private:
+    void move_selection(std::size_t anchor, std::size_t caret);
     // What a typing edit or a replace may insert: single-line controls keep the first line.
     std::string_view insertable(std::string_view bytes) const;
     EditStatus replace(std::size_t offset, std::size_t removed, std::string_view bytes);

@@ -13,8 +13,11 @@
 namespace zirt::platform::user {
 namespace {
 
+// Built-in classes live as long as the program does: looked up once, not by name on every
+// message an MDI child passes on.
 WindowClass* client_class() {
-    return find_class("MDICLIENT");
+    static WindowClass* const mdiClient = find_class("MDICLIENT");
+    return mdiClient;
 }
 
 bool alive_child(HWND client, HWND child) {

@@ -23,6 +23,7 @@ constexpr size_t MAX_FILLS = 64;
 
 struct Brush {
     COLORREF color;
+    Color shown;  // the palette's nearest, worked out once
 };
 
 struct Font {
@@ -192,17 +193,24 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
         return 0;
     }
     std::vector<Fill>& fills = s.fills[*hwnd];
+    const Color color = std::get<Brush>(*object).shown;
+    // The same fill over the last one changes nothing on the screen (a pane that paints its
+    // window's strip on every WM_PAINT does so once for each line it gets).
+    if (!fills.empty() && fills.back().color == color && covers(fills.back().rect, *rect) &&
+        covers(*rect, fills.back().rect)) {
+        return 1;
+    }
     std::erase_if(fills, [&](const Fill& fill) { return covers(*rect, fill.rect); });
     if (fills.size() >= MAX_FILLS) {
         fills.erase(fills.begin());
     }
-    fills.push_back({*rect, nearest_color(std::get<Brush>(*object).color)});
+    fills.push_back({*rect, color});
     request_redraw();
     return 1;
 }
 
 HBRUSH CreateSolidBrush(COLORREF color) {
-    return state().objects.insert(Brush{color});
+    return state().objects.insert(Brush{color, nearest_color(color)});
 }
 
 HFONT CreateFontIndirect(const LOGFONT* font) {

@@ -197,7 +197,10 @@ bool take_paint_message(MSG* msg, HWND filter, bool remove) {
             ++at;
             continue;
         }
-        *msg = {*at, WM_PAINT, 0, 0, GetTickCount(), {}};
+        // A look that leaves the message is stamped by the cheap clock: it is made again when
+        // taken.
+        const DWORD time = remove ? GetTickCount() : zirt::platform::coarse_tick_count();
+        *msg = {*at, WM_PAINT, 0, 0, time, {}};
         if (remove) {
             window->needsPaint = false;
             queue.erase(at);

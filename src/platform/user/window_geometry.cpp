@@ -206,20 +206,32 @@ RECT screen_rect(HWND hwnd) {
     return rect;
 }
 
-display::CellRect window_cells(HWND hwnd) {
-    RECT rect = screen_rect(hwnd);
+namespace {
+
+display::CellRect cells_of(const RECT& rect) {
     return {round_to_cells(rect.left, CELL_WIDTH), round_to_cells(rect.top, CELL_HEIGHT),
             round_to_cells(rect.right, CELL_WIDTH), round_to_cells(rect.bottom, CELL_HEIGHT)};
 }
 
-Frame window_frame(HWND hwnd) {
-    Window* window = find_window(hwnd);
-    if (window == nullptr || !has_frame_style(window->style) ||
-        window->show == ShowState::Minimized) {
+// From the window's screen rectangle at hand: working it out again for the frame would do so for
+// every window above too, twice at each level.
+Frame frame_of(const Window& window, const RECT& screen) {
+    if (!has_frame_style(window.style) || window.show == ShowState::Minimized) {
         return {};
     }
-    display::CellRect cells = window_cells(hwnd);
+    display::CellRect cells = cells_of(screen);
     return {cells.right - cells.left >= 3, cells.bottom - cells.top >= 3};
+}
+
+}  // namespace
+
+display::CellRect window_cells(HWND hwnd) {
+    return cells_of(screen_rect(hwnd));
+}
+
+Frame window_frame(HWND hwnd) {
+    Window* window = find_window(hwnd);
+    return window == nullptr ? Frame{} : frame_of(*window, screen_rect(hwnd));
 }
 
 RECT client_screen_rect(HWND hwnd) {
@@ -231,7 +243,7 @@ RECT client_screen_rect(HWND hwnd) {
     if (window->show == ShowState::Minimized) {
         return {rect.left, rect.top, rect.left, rect.top};
     }
-    Frame frame = window_frame(hwnd);
+    Frame frame = frame_of(*window, rect);
     if (frame.horizontal) {
         rect.left += CELL_WIDTH;
         rect.right -= CELL_WIDTH;
@@ -249,25 +261,26 @@ RECT client_screen_rect(HWND hwnd) {
 }
 
 display::CellRect client_cells(HWND hwnd) {
-    RECT rect = client_screen_rect(hwnd);
-    return {round_to_cells(rect.left, CELL_WIDTH), round_to_cells(rect.top, CELL_HEIGHT),
-            round_to_cells(rect.right, CELL_WIDTH), round_to_cells(rect.bottom, CELL_HEIGHT)};
+    return cells_of(client_screen_rect(hwnd));
 }
 
+// One lookup a level: every look for a paint message asks this of the window it would paint.
 bool is_shown(HWND hwnd) {
-    for (Window* window = find_window(hwnd); window != nullptr;
-         window = find_window(window->parent)) {
+    Window* window = find_window(hwnd);
+    while (window != nullptr) {
         if (!(window->style & WS_VISIBLE) || window->destroying) {
             return false;
         }
-        if (window->parent != 0) {
-            Window* parent = find_window(window->parent);
-            if (parent == nullptr || parent->show == ShowState::Minimized) {
-                return false;
-            }
+        if (window->parent == 0) {
+            return true;
         }
+        Window* parent = find_window(window->parent);
+        if (parent == nullptr || parent->show == ShowState::Minimized) {
+            return false;
+        }
+        window = parent;
     }
-    return find_window(hwnd) != nullptr;
+    return false;
 }
 
 bool is_effectively_enabled(HWND hwnd) {

@@ -279,6 +279,30 @@ TEST(CellGrid, KeepsWideCharactersWhole) {
     }
 }
 
+// A run of one narrow cell ends as the puts of each of its cells end: the cells, the wide
+// characters cut at either end, and the damage, for every run over a row of wide characters.
+TEST(CellGrid, ARunEndsAsItsPutsEnd) {
+    const Cell wide{U'中', PLAIN};
+    const Cell dot{U'.', RED};
+    for (int left = -1; left <= 9; ++left) {
+        for (int right = left; right <= 10; ++right) {
+            CellGrid byPuts({9, 1});
+            for (int column = 0; column < 9; column += 2) {
+                byPuts.put(column, 0, wide);
+            }
+            byPuts.clear_damage();
+            byPuts.put(4, 0, dot);  // some damage before the run
+            CellGrid byRun = byPuts;
+            for (int column = left; column < right; ++column) {
+                byPuts.put(column, 0, dot);
+            }
+            byRun.put_run(left, right, 0, dot);
+            EXPECT_EQ(byRun.text(), byPuts.text()) << left << ".." << right;
+            EXPECT_EQ(byRun.damage(0), byPuts.damage(0)) << left << ".." << right;
+        }
+    }
+}
+
 TEST(CellGrid, ResizeBlanksAWideCharacterItCuts) {
     CellGrid grid({4, 1});
     grid.put(2, 0, {U'中', PLAIN});

@@ -363,6 +363,38 @@ TEST(EditLayoutScroll, CaretAboveTheViewComesToTheTopRow) {
     EXPECT_EQ(view.layout.first_visible_line(), 9);
 }
 
+// The scroll waits for the next look, but it is for the caret it was asked for: a selection moved
+// without a scroll, before anyone looked, leaves the view where that caret had put it.
+TEST(EditLayoutScroll, AWaitingScrollIsForTheCaretItWasAskedFor) {
+    View view(numbered_lines(20), 10, 4);
+    view.put_caret(60);  // line 12, below the view
+    view.layout.scroll_to_caret();
+    view.put_caret(0);  // as EM_SETSEL with its no-scroll flag
+    EXPECT_EQ(view.layout.first_visible_line(), 9);
+}
+
+// Appends that nobody looks at in between (thousands between two frames) end in the view that
+// looking after each one gives, trims of the top included.
+TEST(EditLayoutScroll, AppendsWithoutALookBetweenEndWhereLookingAfterEachEnds) {
+    View looked("", 30, 5);
+    View unlooked("", 30, 5);
+    for (int line = 0; line < 300; ++line) {
+        const std::string text =
+            "line " + std::to_string(line) + (line % 7 ? "\r\n" : " and a longer tail to wrap\r\n");
+        for (View* view : {&looked, &unlooked}) {
+            view->append(text);
+            if (line % 50 == 49) {  // the pane drops its top half, as the output pane trims
+                view->text.set_selection(0, static_cast<long>(view->text.length() / 2));
+                view->text.replace_selection("");
+                view->layout.scroll_to_caret();
+            }
+        }
+        looked.layout.first_visible();
+    }
+    EXPECT_EQ(unlooked.layout.first_visible(), looked.layout.first_visible());
+    EXPECT_EQ(screen(unlooked.layout), screen(looked.layout));
+}
+
 TEST(EditLayoutScroll, EditsBeforeTheViewLeaveItsRows) {
     View view(numbered_lines(20), 10, 3);
     view.layout.scroll_rows(10);
