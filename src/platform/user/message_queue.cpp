@@ -37,7 +37,8 @@ struct QueueState {
     DWORD lastLook = 0;  // on the coarse tick clock
 };
 
-QueueState& state() {
+// Inlined: the busy loop's empty PeekMessage reads it several times.
+[[gnu::always_inline]] inline QueueState& state() {
     static QueueState instance;
     return instance;
 }

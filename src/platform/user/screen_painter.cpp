@@ -38,7 +38,8 @@ struct PainterState {
     std::optional<std::pair<int, int>> caret;
 };
 
-PainterState& state() {
+// Inlined: the busy loop's empty PeekMessage reads it several times.
+[[gnu::always_inline]] inline PainterState& state() {
     static PainterState instance;
     return instance;
 }

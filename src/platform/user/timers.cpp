@@ -31,7 +31,8 @@ struct TimerState {
     UINT nextFreeId = FIRST_FREE_ID;
 };
 
-TimerState& state() {
+// Inlined: the busy loop's empty PeekMessage reads it several times.
+[[gnu::always_inline]] inline TimerState& state() {
     static TimerState instance;
     return instance;
 }
