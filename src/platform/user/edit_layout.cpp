@@ -51,6 +51,17 @@ bool is_blank(char byte) {
     return byte == ' ' || byte == '\t';
 }
 
+// Where a row that reaches the edge at `at` may end instead: after its last blank before `at`
+// (the bytes of a multi-byte glyph are never blanks); NOWHERE without one.
+std::size_t after_last_blank(std::string_view bytes, std::size_t start, std::size_t at) {
+    for (std::size_t i = at; i > start; --i) {
+        if (is_blank(bytes[i - 1])) {
+            return i;
+        }
+    }
+    return NOWHERE;
+}
+
 // -count without overflow, for counts of rows upwards.
 int upwards(int count) {
     return count < -std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : -count;
@@ -144,20 +155,17 @@ EditLayout::Row EditLayout::wrap_row(std::size_t start) const {
         return hard_row(start,
                         static_cast<std::size_t>(static_cast<const char*>(lf) - bytes.data()));
     }
-    const bool breakAtBlanks = !password_;
     int column = 0;
-    std::size_t afterBlank = NOWHERE;
     for (std::size_t at = start; at < size;) {
         // Printable ASCII, one cell a byte: most of any text, so without the general step.
-        for (; at < size && column < columns_; ++at, ++column) {
-            const auto printable = static_cast<unsigned char>(bytes[at]);
-            if (printable < 0x20 || printable >= 0x7F) {
-                break;
-            }
-            if (printable == ' ' && breakAtBlanks) {
-                afterBlank = at + 1;
-            }
+        const std::size_t room =
+            column < columns_ ? static_cast<std::size_t>(columns_ - column) : 0;
+        const std::size_t stop = at + std::min(room, size - at);
+        const std::size_t from = at;
+        while (at < stop && static_cast<unsigned char>(bytes[at] - 0x20) < 0x7F - 0x20) {
+            ++at;
         }
+        column += static_cast<int>(at - from);
         if (at == size) {
             break;
         }
@@ -166,10 +174,7 @@ EditLayout::Row EditLayout::wrap_row(std::size_t start) const {
         }
         const Extent extent = extent_at(bytes, at, column, password_);
         if (column + extent.cells > columns_ && at > start) {
-            return edge_row(start, at, afterBlank);
-        }
-        if (breakAtBlanks && is_blank(bytes[at])) {
-            afterBlank = at + 1;
+            return edge_row(start, at, password_ ? NOWHERE : after_last_blank(bytes, start, at));
         }
         column += extent.cells;
         at += extent.length;
@@ -363,7 +368,12 @@ void EditLayout::scroll_to_caret() {
 bool EditLayout::follow_down(std::size_t caret) {
     const auto height = static_cast<std::size_t>(rows_);
     bool near = false;
-    for (std::size_t i = 0; has_row(i); ++i) {
+    // Rows laid out already that end before the caret cannot hold it: an append to the end looks
+    // at the rows it added, not at a whole view of them again.
+    const auto before = std::partition_point(laid_.begin(), laid_.end(),
+                                             [caret](const Row& row) { return row.end < caret; });
+    const auto skipped = static_cast<std::size_t>(before - laid_.begin());
+    for (std::size_t i = std::min(skipped, 2 * height - 1); has_row(i); ++i) {
         if (holds(laid_[i], caret)) {
             if (i >= height) {
                 advance(i - height + 1);
