@@ -1,6 +1,7 @@
 #include "platform/user/edit_layout.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string_view>
@@ -49,6 +50,31 @@ char32_t glyph_at(std::string_view bytes, std::size_t offset, bool password) {
 
 bool is_blank(char byte) {
     return byte == ' ' || byte == '\t';
+}
+
+bool is_printable_ascii(char byte) {
+    return static_cast<unsigned char>(byte - 0x20) < 0x7F - 0x20;
+}
+
+// The end of the printable ASCII bytes from `at`, `stop` at most: eight bytes at a time while none
+// of them is below 0x20 or 0x7F and above (the word's tests may find one where there is none,
+// never miss one; the bytes then go one at a time).
+std::size_t printable_run(const char* data, std::size_t at, std::size_t stop) {
+    constexpr std::uint64_t ONES = 0x0101010101010101u;
+    constexpr std::uint64_t HIGH_BITS = 0x8080808080808080u;
+    for (; stop - at >= 8; at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, data + at, sizeof word);
+        const std::uint64_t below = (word - ONES * 0x20) & ~word;
+        const std::uint64_t above = (word + ONES) | word;
+        if ((below | above) & HIGH_BITS) {
+            break;
+        }
+    }
+    while (at < stop && is_printable_ascii(data[at])) {
+        ++at;
+    }
+    return at;
 }
 
 // Where a row that reaches the edge at `at` may end instead: after its last blank before `at`
@@ -162,9 +188,7 @@ EditLayout::Row EditLayout::wrap_row(std::size_t start) const {
             column < columns_ ? static_cast<std::size_t>(columns_ - column) : 0;
         const std::size_t stop = at + std::min(room, size - at);
         const std::size_t from = at;
-        while (at < stop && static_cast<unsigned char>(bytes[at] - 0x20) < 0x7F - 0x20) {
-            ++at;
-        }
+        at = printable_run(bytes.data(), at, stop);
         column += static_cast<int>(at - from);
         if (at == size) {
             break;
