@@ -13,6 +13,7 @@
 #include "session/receive_path.h"
 #include "session/send_path.h"
 #include "session/session.h"
+#include "session/text_chunk.h"
 #include "shell/program_state.h"
 #include "shell/warnings.h"
 
@@ -197,10 +198,11 @@ void on_connect(Session* session, WORD error) {
     }
 }
 
-// While the receive drain works through received text, the close waits for it to end (see
-// resume_closing): the drain stops at the closing flag, and its remaining lines would be lost.
+// While the receive drain works through received text, or received text waits for its turn, the
+// close waits for it to end (see resume_closing): the drain stops at the closing flag, and its
+// remaining lines would be lost.
 void on_close(Session* session, SOCKET socket) {
-    if (session->mode & MODE_RECEIVE_DRAIN) {
+    if ((session->mode & MODE_RECEIVE_DRAIN) || has_received_text(session)) {
         session->closeDeferred = 1;
         return;
     }

@@ -16,6 +16,17 @@
 namespace {
 
 constexpr int RECEIVE_SIZE = CHUNK_TEXT_SIZE - 1;
+// A session reads no further ahead of its drain than this many chunks: the rest waits with the
+// socket, so that many sessions flooded at once hold little memory.
+constexpr int READ_AHEAD = 4;
+
+int queued_chunks(const TextChunk* head) {
+    int count = 0;
+    for (; head != nullptr && count < READ_AHEAD; head = head->next) {
+        ++count;
+    }
+    return count;
+}
 constexpr WPARAM CANCEL_COMMAND = 2;  // IDCANCEL
 
 bool is_line_end(char c) {
@@ -141,10 +152,15 @@ void read_socket_data(Session* session, SOCKET socket) {
     if (is_closing(session)) {
         return;
     }
+    // Text already waiting is drained whatever this read brings: the notification may be the
+    // turn that drain_receive_queue posted.
     TextChunk* chunk = nullptr;
-    session->receiveQueue = append_chunk(session->receiveQueue, &chunk, RECEIVE_SIZE);
+    if (queued_chunks(session->receiveQueue) < READ_AHEAD) {
+        session->receiveQueue = append_chunk(session->receiveQueue, &chunk, RECEIVE_SIZE);
+    }
     if (chunk == nullptr) {
         session->readDeferred = 1;
+        drain_receive_queue(session);
         return;
     }
     int n = recv(socket, chunk->text, RECEIVE_SIZE, 0);
@@ -155,6 +171,7 @@ void read_socket_data(Session* session, SOCKET socket) {
         if (n == 0) {
             // nothing but telnet commands, NUL bytes or escape sequences
             discard_chunk(&session->receiveQueue, chunk);
+            drain_receive_queue(session);
             return;
         }
     }
@@ -166,6 +183,7 @@ void read_socket_data(Session* session, SOCKET socket) {
     }
     if (WSAGetLastError() == WSAEWOULDBLOCK) {
         discard_chunk(&session->receiveQueue, chunk);
+        drain_receive_queue(session);
         return;
     }
     hold_session(session);
@@ -246,10 +264,10 @@ bool process_received_line(Session* session, char* line) {
     if (session->mode & MODE_BARE_LF_HOST) {
         display_received_text(session, line, true);
     }
-    if (!pump_messages(session, 5)) {
-        return false;
-    }
-    return match_triggers(session, line);
+    line_pump_started();
+    bool goOn = pump_messages(session, 5);
+    line_pump_ended();
+    return goOn && match_triggers(session, line);
 }
 
 DWORD output_pane_capacity(const Session* session) {

@@ -172,6 +172,7 @@ bool destroy_session(HWND hwndSession) {
     if (session->scriptPath != nullptr) {
         free_script_data(session);
     }
+    forget_drain_turn(session->hwndSession);
     free_chunk_list(session->receiveQueue);
     free_chunk_list(session->displayQueue);
     session->receiveQueue = session->displayQueue = nullptr;

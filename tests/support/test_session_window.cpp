@@ -10,6 +10,8 @@ namespace zirt::testing {
 
 std::function<void()> onOutputChange;
 bool hostClosed = false;
+std::function<void(HWND)> onOutputChangeOf;
+std::function<void(HWND)> onHostClosedOf;
 
 namespace {
 
@@ -17,6 +19,9 @@ void on_notification(HWND hwnd, WPARAM socket, LPARAM lParam) {
     WORD event = WSAGETSELECTEVENT(lParam);
     if (event == FD_CLOSE && session_from_window(hwnd) != nullptr) {
         hostClosed = true;
+        if (onHostClosedOf) {
+            onHostClosedOf(hwnd);
+        }
     }
     on_socket_event(hwnd, static_cast<SOCKET>(socket), event, WSAGETSELECTERROR(lParam));
 }
@@ -38,8 +43,13 @@ LRESULT session_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             on_notification(hwnd, wParam, lParam);
             return 0;
         case WM_COMMAND:
-            if (wParam == OUTPUT_PANE_ID && HIWORD(lParam) == EN_CHANGE && onOutputChange) {
-                onOutputChange();
+            if (wParam == OUTPUT_PANE_ID && HIWORD(lParam) == EN_CHANGE) {
+                if (onOutputChange) {
+                    onOutputChange();
+                }
+                if (onOutputChangeOf) {
+                    onOutputChangeOf(hwnd);
+                }
             }
             return 0;
         default:

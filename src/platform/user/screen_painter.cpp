@@ -198,7 +198,8 @@ bool take_paint_message(MSG* msg, HWND filter, bool remove) {
             ++at;
             continue;
         }
-        *msg = {*at, WM_PAINT, 0, 0, GetTickCount(), {}};
+        // A pane that takes text line by line is painted as often: the coarse clock is cheaper.
+        *msg = {*at, WM_PAINT, 0, 0, zirt::platform::coarse_tick_count(), {}};
         if (remove) {
             window->needsPaint = false;
             queue.erase(at);
