@@ -44,7 +44,8 @@ struct PaintingState {
     HFONT systemFont = 0;
 };
 
-PaintingState& state() {
+// Inlined: a pane that takes text line by line paints its focus strip as often.
+[[gnu::always_inline]] inline PaintingState& state() {
     static PaintingState instance;
     return instance;
 }
