@@ -5,6 +5,8 @@
 //               session's throughput is its stream over that time, so this is the lowest
 //               throughput over the highest (at least 0.5 is the target)
 //   key ms      the longest a key typed during the flood waited before the input pane had it
+//               (seen at the next change of an output pane, so up to a chunk's work late), and
+//               the median wait
 //   heap MiB    the most heap the sessions held at once (their queues, panes and chunks), over
 //               what the program held before they were made; rss MiB: the process's peak
 #include <benchmark/benchmark.h>
@@ -100,7 +102,7 @@ struct Watch {
     Clock::time_point typedAt;
     int typedLength = 0;
     int changesSinceKey = 0;
-    double longestKeyWait = 0;
+    std::vector<double> keyWaits;
     int keysTyped = 0;
 
     void on_output() {
@@ -109,7 +111,7 @@ struct Watch {
         if (keyWaiting) {
             if (GetWindowTextLength(focus) > typedLength) {
                 keyWaiting = false;
-                longestKeyWait = std::max(longestKeyWait, milliseconds(Clock::now() - typedAt));
+                keyWaits.push_back(milliseconds(Clock::now() - typedAt));
             }
             return;
         }
@@ -192,7 +194,10 @@ void BM_TwentySessionsFlooded(benchmark::State& state) {
         state.counters["fair share"] = first / last;
         state.counters["first s"] = first / 1000;
         state.counters["last s"] = last / 1000;
-        state.counters["key ms"] = watch.longestKeyWait;
+        std::vector<double>& waits = watch.keyWaits;
+        std::sort(waits.begin(), waits.end());
+        state.counters["key ms"] = waits.empty() ? 0 : waits.back();
+        state.counters["key median ms"] = waits.empty() ? 0 : waits[waits.size() / 2];
         state.counters["keys"] = watch.keysTyped;
         state.counters["heap MiB"] =
             static_cast<double>(watch.heapPeak - std::min(watch.heapPeak, heapBefore)) / 1048576;
