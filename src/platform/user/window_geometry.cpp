@@ -22,6 +22,21 @@ bool has_menu_bar(const Window& window) {
     return window.menu != 0 && !(window.style & WS_CHILD);
 }
 
+display::CellRect cells_of(const RECT& rect) {
+    return {round_to_cells(rect.left, CELL_WIDTH), round_to_cells(rect.top, CELL_HEIGHT),
+            round_to_cells(rect.right, CELL_WIDTH), round_to_cells(rect.bottom, CELL_HEIGHT)};
+}
+
+// The frame of a window whose screen rectangle is known: its parents' rectangles are then not
+// worked out again (once for each level above, which doubled the work at every level of nesting).
+Frame frame_of(const Window& window, const RECT& screen) {
+    if (!has_frame_style(window.style) || window.show == ShowState::Minimized) {
+        return {};
+    }
+    display::CellRect cells = cells_of(screen);
+    return {cells.right - cells.left >= 3, cells.bottom - cells.top >= 3};
+}
+
 LPARAM size_lparam(HWND hwnd) {
     RECT client{};
     GetClientRect(hwnd, &client);
@@ -207,19 +222,12 @@ RECT screen_rect(HWND hwnd) {
 }
 
 display::CellRect window_cells(HWND hwnd) {
-    RECT rect = screen_rect(hwnd);
-    return {round_to_cells(rect.left, CELL_WIDTH), round_to_cells(rect.top, CELL_HEIGHT),
-            round_to_cells(rect.right, CELL_WIDTH), round_to_cells(rect.bottom, CELL_HEIGHT)};
+    return cells_of(screen_rect(hwnd));
 }
 
 Frame window_frame(HWND hwnd) {
     Window* window = find_window(hwnd);
-    if (window == nullptr || !has_frame_style(window->style) ||
-        window->show == ShowState::Minimized) {
-        return {};
-    }
-    display::CellRect cells = window_cells(hwnd);
-    return {cells.right - cells.left >= 3, cells.bottom - cells.top >= 3};
+    return window == nullptr ? Frame{} : frame_of(*window, screen_rect(hwnd));
 }
 
 RECT client_screen_rect(HWND hwnd) {
@@ -231,7 +239,7 @@ RECT client_screen_rect(HWND hwnd) {
     if (window->show == ShowState::Minimized) {
         return {rect.left, rect.top, rect.left, rect.top};
     }
-    Frame frame = window_frame(hwnd);
+    Frame frame = frame_of(*window, rect);
     if (frame.horizontal) {
         rect.left += CELL_WIDTH;
         rect.right -= CELL_WIDTH;
@@ -249,9 +257,7 @@ RECT client_screen_rect(HWND hwnd) {
 }
 
 display::CellRect client_cells(HWND hwnd) {
-    RECT rect = client_screen_rect(hwnd);
-    return {round_to_cells(rect.left, CELL_WIDTH), round_to_cells(rect.top, CELL_HEIGHT),
-            round_to_cells(rect.right, CELL_WIDTH), round_to_cells(rect.bottom, CELL_HEIGHT)};
+    return cells_of(client_screen_rect(hwnd));
 }
 
 bool is_shown(HWND hwnd) {
