@@ -1,13 +1,15 @@
 // Twenty sessions in one program, each flooded at once by its own loopback host (CR LF lines of
 // 80 bytes, a colour change every fourth line, telnet and colour decoding on, a session log each
 // and the program-wide log open). It measures what a player with many characters open needs:
-//   fair share  the first session's time to take its whole stream over the last one's; each
-//               session's throughput is its stream over that time, so this is the lowest
-//               throughput over the highest (at least 0.5 is the target)
+//   fair share  the time until the first session had shown its whole stream over the time until
+//               the last one had; each session's throughput is its stream over that time, so
+//               this is the lowest throughput over the highest (at least 0.5 is the target)
 //   key ms      the longest a key typed during the flood waited before the input pane had it
 //               (seen at the next change of an output pane, so up to a chunk's work late), and
 //               the median wait
-//   heap MiB    the most heap the sessions held at once (their queues, panes and chunks), over
+//   whole logs  the sessions whose log holds their host's whole stream (all twenty, or text was
+//   lost) heap MiB    the most heap the sessions held at once (their queues, panes and chunks),
+//   over
 //               what the program held before they were made; rss MiB: the process's peak
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -81,7 +83,6 @@ struct Program {
     }
     ~Program() {
         zirt::testing::onOutputChangeOf = nullptr;
-        zirt::testing::onHostClosedOf = nullptr;
         WSACleanup();
         free_program_buffers();
         zirt::display::set_backend(nullptr);
@@ -131,6 +132,13 @@ void BM_TwentySessionsFlooded(benchmark::State& state) {
     LoopbackListener listener(SESSIONS);
     requestPortNumber = listener.port();
     const std::string stream = game_stream(static_cast<size_t>(state.range(0)) * 1000 * 1000);
+    size_t shownBytes = stream.size();
+    for (const char* sequence : {"\x1b[1;33m", "\x1b[0m"}) {
+        for (size_t at = stream.find(sequence); at != std::string::npos;
+             at = stream.find(sequence, at + 1)) {
+            shownBytes -= std::strlen(sequence);
+        }
+    }
     for (auto _ : state) {
         size_t heapBefore = mallinfo2().uordblks;
         Watch watch;
@@ -153,14 +161,26 @@ void BM_TwentySessionsFlooded(benchmark::State& state) {
         globalLogFile = _lcreat((program.folder + "/all.log").c_str(), 0);
         Clock::time_point finished[SESSIONS] = {};
         int closed = 0;
-        zirt::testing::onHostClosedOf = [&](HWND window) {
-            auto* at = std::find(std::begin(windows), std::end(windows), window);
-            if (at != std::end(windows) && finished[at - windows] == Clock::time_point{}) {
-                finished[at - windows] = Clock::now();
-                ++closed;
+        // A session is done once its host's close has been handled, after all of its text (a close
+        // that comes while text waits is handled later).
+        auto note_closed = [&] {
+            for (int i = 0; i < SESSIONS; ++i) {
+                Session* session = session_from_window(windows[i]);
+                if (finished[i] == Clock::time_point{} && session != nullptr &&
+                    (session->status & STATUS_CLOSING)) {
+                    finished[i] = Clock::now();
+                    ++closed;
+                }
             }
         };
-        zirt::testing::onOutputChangeOf = [&](HWND) { watch.on_output(); };
+        Clock::time_point lastShown[SESSIONS] = {};
+        zirt::testing::onOutputChangeOf = [&](HWND window) {
+            auto* at = std::find(std::begin(windows), std::end(windows), window);
+            if (at != std::end(windows)) {
+                lastShown[at - windows] = Clock::now();
+            }
+            watch.on_output();
+        };
         Clock::time_point start = Clock::now();
         std::vector<std::thread> writers;
         for (LoopbackPeer& host : hosts) {
@@ -176,19 +196,27 @@ void BM_TwentySessionsFlooded(benchmark::State& state) {
         while (closed < SESSIONS && GetMessage(&msg, 0, 0, 0)) {
             TranslateMessage(&msg);
             DispatchMessage(&msg);
+            note_closed();
         }
         for (std::thread& writer : writers) {
             writer.join();
         }
         zirt::testing::onOutputChangeOf = nullptr;
-        zirt::testing::onHostClosedOf = nullptr;
         _lclose(globalLogFile);
         globalLogFile = 0;
         for (HWND window : windows) {
             DestroyWindow(window);
         }
-        double first = milliseconds(*std::min_element(finished, finished + SESSIONS) - start);
-        double last = milliseconds(*std::max_element(finished, finished + SESSIONS) - start);
+        // Nothing may be lost on the way: each session log holds its host's whole stream, less
+        // the colour sequences that the decoder took out of the text.
+        int whole = 0;
+        for (int i = 0; i < SESSIONS; ++i) {
+            std::string log = program.folder + "/session" + std::to_string(i) + ".log";
+            whole += std::filesystem::file_size(log) == shownBytes ? 1 : 0;
+        }
+        state.counters["whole logs"] = whole;
+        double first = milliseconds(*std::min_element(lastShown, lastShown + SESSIONS) - start);
+        double last = milliseconds(*std::max_element(lastShown, lastShown + SESSIONS) - start);
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
         state.counters["fair share"] = first / last;

@@ -11,7 +11,6 @@ namespace zirt::testing {
 std::function<void()> onOutputChange;
 bool hostClosed = false;
 std::function<void(HWND)> onOutputChangeOf;
-std::function<void(HWND)> onHostClosedOf;
 
 namespace {
 
@@ -19,9 +18,6 @@ void on_notification(HWND hwnd, WPARAM socket, LPARAM lParam) {
     WORD event = WSAGETSELECTEVENT(lParam);
     if (event == FD_CLOSE && session_from_window(hwnd) != nullptr) {
         hostClosed = true;
-        if (onHostClosedOf) {
-            onHostClosedOf(hwnd);
-        }
     }
     on_socket_event(hwnd, static_cast<SOCKET>(socket), event, WSAGETSELECTERROR(lParam));
 }

@@ -18,8 +18,7 @@ void register_test_session_class();
 extern std::function<void()> onOutputChange;
 // Set when a session's window is told that the host closed the connection.
 extern bool hostClosed;
-// The same two events with the session window they happened to (for several sessions at once).
+// The same with the session window it happened to (for several sessions at once).
 extern std::function<void(HWND)> onOutputChangeOf;
-extern std::function<void(HWND)> onHostClosedOf;
 
 }  // namespace zirt::testing
