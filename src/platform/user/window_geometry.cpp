@@ -260,20 +260,23 @@ display::CellRect client_cells(HWND hwnd) {
     return cells_of(client_screen_rect(hwnd));
 }
 
+// Each window of the chain is looked up once: every WM_PAINT asks this.
 bool is_shown(HWND hwnd) {
-    for (Window* window = find_window(hwnd); window != nullptr;
-         window = find_window(window->parent)) {
+    Window* window = find_window(hwnd);
+    while (window != nullptr) {
         if (!(window->style & WS_VISIBLE) || window->destroying) {
             return false;
         }
-        if (window->parent != 0) {
-            Window* parent = find_window(window->parent);
-            if (parent == nullptr || parent->show == ShowState::Minimized) {
-                return false;
-            }
+        if (window->parent == 0) {
+            return true;
         }
+        Window* parent = find_window(window->parent);
+        if (parent == nullptr || parent->show == ShowState::Minimized) {
+            return false;
+        }
+        window = parent;
     }
-    return find_window(hwnd) != nullptr;
+    return false;
 }
 
 bool is_effectively_enabled(HWND hwnd) {
