@@ -80,12 +80,15 @@ std::size_t printable_run(const char* data, std::size_t at, std::size_t stop) {
 // Where a row that reaches the edge at `at` may end instead: after its last blank before `at`
 // (the bytes of a multi-byte glyph are never blanks); NOWHERE without one.
 std::size_t after_last_blank(std::string_view bytes, std::size_t start, std::size_t at) {
-    for (std::size_t i = at; i > start; --i) {
-        if (is_blank(bytes[i - 1])) {
-            return i;
-        }
+    const char* data = bytes.data();
+    const void* space = memrchr(data + start, ' ', at - start);
+    const std::size_t from =
+        space != nullptr ? static_cast<std::size_t>(static_cast<const char*>(space) - data) + 1
+                         : start;
+    if (const void* tab = memrchr(data + from, '\t', at - from)) {
+        return static_cast<std::size_t>(static_cast<const char*>(tab) - data) + 1;
     }
-    return NOWHERE;
+    return space != nullptr ? from : NOWHERE;
 }
 
 // -count without overflow, for counts of rows upwards.
