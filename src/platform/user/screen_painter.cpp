@@ -181,6 +181,10 @@ void invalidate_window(HWND hwnd) {
     request_redraw();
 }
 
+bool paint_waiting() {
+    return !state().paintQueue.empty();
+}
+
 // One WM_PAINT per invalidation: the flag is cleared as the message is made, so a procedure that
 // does not validate cannot make the loop spin.
 bool take_paint_message(MSG* msg, HWND filter, bool remove) {

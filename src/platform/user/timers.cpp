@@ -61,6 +61,10 @@ UINT free_windowless_id() {
 
 }  // namespace
 
+bool timers_set() {
+    return !state().timers.empty();
+}
+
 bool take_timer_message(MSG* msg, HWND filter, bool remove) {
     if (state().timers.empty()) {
         return false;
