@@ -17,6 +17,7 @@
 #include "session/send_path.h"
 #include "session/session.h"
 #include "shell/program_buffers.h"
+#include "session/text_chunk.h"
 #include "shell/program_state.h"
 #include "shell/warnings.h"
 
@@ -318,11 +319,12 @@ void on_connect(Session* session, WORD error) {
     }
 }
 
-// While the receive drain works through received text, or the inflater still holds some, the close
-// waits for it to end (see resume_closing): the lines received before the close still fire their
-// triggers.
+// While the receive drain works through received text, received text waits for its turn, or the
+// inflater still holds some, the close waits for it to end (see resume_closing): the lines
+// received before the close still fire their triggers.
 void on_close(Session* session, SOCKET socket) {
-    if ((session->mode & MODE_RECEIVE_DRAIN) || compression_holds(session)) {
+    if ((session->mode & MODE_RECEIVE_DRAIN) || has_received_text(session) ||
+        compression_holds(session)) {
         session->closeDeferred = 1;
         return;
     }

@@ -15,6 +15,31 @@ void set_bit(DWORD* bits, DWORD key) {
     bits[key >> 5] |= DWORD{1} << (key & 31);
 }
 
+// The characters that fold to `folded`: itself, and its capital for a small letter.
+int unfolded(BYTE folded, BYTE (&out)[2]) {
+    out[0] = folded;
+    out[1] = static_cast<BYTE>(folded - 32);
+    return folded >= 'a' && folded <= 'z' ? 2 : 1;
+}
+
+void set_start_bits(ArmedIndex& index, DWORD key) {
+    BYTE firsts[2];
+    int firstCount = unfolded(static_cast<BYTE>(key & 0xFF), firsts);
+    BYTE seconds[2];
+    int secondCount = unfolded(static_cast<BYTE>(key >> 8 & 0xFF), seconds);
+    for (int f = 0; f < firstCount; ++f) {
+        if (key & armed_index_detail::SINGLE_KEY) {
+            for (DWORD second = 0; second < 256; ++second) {
+                set_bit(index.startBits, firsts[f] | second << 8);
+            }
+            continue;
+        }
+        for (int n = 0; n < secondCount; ++n) {
+            set_bit(index.startBits, firsts[f] | static_cast<DWORD>(seconds[n]) << 8);
+        }
+    }
+}
+
 // A pattern that is empty or begins with a blank can never match: it gets no key.
 bool key_of(const TriggerEntry& trigger, DWORD* key) {
     using armed_index_detail::fold;
@@ -31,6 +56,10 @@ void rebuild(Session* session, DWORD now) {
     ArmedIndex& index = *session->armedIndex;
     std::fill(std::begin(index.singleBits), std::end(index.singleBits), 0);
     std::fill(std::begin(index.pairBits), std::end(index.pairBits), 0);
+    std::fill(std::begin(index.startBits), std::end(index.startBits), 0);
+    for (DWORD last = 0; last < 256; ++last) {
+        set_bit(index.startBits, last);  // (last, terminator)
+    }
     index.keyCount = 0;
     index.nextLapse = 0;
     for (short i = 0; i < session->triggerCount; ++i) {
@@ -51,6 +80,7 @@ void rebuild(Session* session, DWORD now) {
             index.keys[index.keyCount++] = {key, i};
             set_bit(key & armed_index_detail::SINGLE_KEY ? index.singleBits : index.pairBits,
                     key & 0xFFFF);
+            set_start_bits(index, key);
         }
     }
     std::sort(index.keys, index.keys + index.keyCount, [](const ArmedKey& a, const ArmedKey& b) {

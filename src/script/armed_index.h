@@ -2,7 +2,8 @@
 // pattern can begin: a trigger is keyed by the first two characters of its pattern (one for a
 // one-character pattern), letters folded, and a position of the line is looked at only when its
 // characters form such a key. It keeps the matching rules whole: candidates at a position come in
-// file order, and each is still compared with compare_text in its own letter case.
+// file order, and each is still compared with compare_text in its own letter case. Most positions
+// of a line begin no key; one bit (`startBits`) tells them apart before any other look.
 #pragma once
 
 #include "platform/api.h"
@@ -21,6 +22,10 @@ struct ArmedIndex {
     DWORD nextLapse;   // the earliest time-limited expiry among the armed triggers; 0 for none
     DWORD singleBits[256 / 32];
     DWORD pairBits[65536 / 32];
+    // Two characters as they stand in a line (first | second << 8) where the scan for a key
+    // stops: a pair key in any letter case, any pair after a single key's character, and any
+    // character before the terminator (so that the scan reads no further).
+    DWORD startBits[65536 / 32];
     short keyCount;
     ArmedKey* keys;  // keyCount keys, sorted by key and then trigger; room for every trigger
 };
@@ -37,15 +42,27 @@ void set_expiry(Session* session, TriggerEntry* trigger, DWORD expiry);
 // Rebuilds the keys when arming changed or a trigger lapsed, disarming the lapsed ones.
 void refresh_armed_index(Session* session);
 
+// The first position from `at` on where an armed trigger may begin (never a blank), the last
+// character, or the terminator of an empty text.
+inline const char* next_possible_start(const ArmedIndex& index, const char* at);
+
 // Calls `visit` for each trigger that may match at `at` (not a blank), in file order, until it
 // returns true; whether one did.
 template <typename Visit>
 bool visit_candidates(const ArmedIndex& index, const char* at, Visit visit);
 
 namespace armed_index_detail {
+struct FoldTable {
+    BYTE folded[256];
+    constexpr FoldTable() : folded() {
+        for (int b = 0; b < 256; ++b) {
+            folded[b] = static_cast<BYTE>(b >= 'A' && b <= 'Z' ? b + 32 : b);
+        }
+    }
+};
+inline constexpr FoldTable FOLD;
 inline BYTE fold(char c) {
-    auto b = static_cast<BYTE>(c);
-    return b >= 'A' && b <= 'Z' ? static_cast<BYTE>(b + 32) : b;
+    return FOLD.folded[static_cast<BYTE>(c)];
 }
 inline bool has_bit(const DWORD* bits, DWORD key) {
     return (bits[key >> 5] >> (key & 31)) & 1;
@@ -54,6 +71,20 @@ inline bool has_bit(const DWORD* bits, DWORD key) {
 const ArmedKey* lower_bound(const ArmedIndex& index, DWORD key);
 inline constexpr DWORD SINGLE_KEY = 0x10000;
 }  // namespace armed_index_detail
+
+inline const char* next_possible_start(const ArmedIndex& index, const char* at) {
+    using namespace armed_index_detail;
+    const DWORD* bits = index.startBits;
+    const auto* p = reinterpret_cast<const BYTE*>(at);
+    if (p[0] == 0) {
+        return at;
+    }
+    // p[0] is never the terminator here: the scan stops before the character ahead of it.
+    while (!has_bit(bits, p[0] | static_cast<DWORD>(p[1]) << 8)) {
+        ++p;
+    }
+    return reinterpret_cast<const char*>(p);
+}
 
 template <typename Visit>
 bool visit_candidates(const ArmedIndex& index, const char* at, Visit visit) {

@@ -19,6 +19,18 @@ bool is_blank(char c) {
     return c == ' ' || c == '\t';
 }
 
+// The word, counted from 1, that the (not blank) character at `at` belongs to: one more for each
+// run of blanks between the line's first word and it.
+short word_number(const char* start, const char* at) {
+    short word = 1;
+    for (const char* p = start; p < at; ++p) {
+        if (is_blank(*p) && !is_blank(p[1])) {
+            ++word;
+        }
+    }
+    return word;
+}
+
 // Copies at most 16 characters of a label; longer labels are cut, as their profile keys would be.
 void copy_label(char (&to)[TRIGGER_NAME_SIZE], const char* from) {
     std::strncpy(to, from, TRIGGER_NAME_SIZE - 1);
@@ -127,15 +139,16 @@ bool match_triggers(Session* session, char* line, std::size_t fresh, bool* fired
     if (index->keyCount == 0) {
         return true;
     }
-    short word = 1;
-    const char* at = line;
-    while (is_blank(*at)) {
-        ++at;
+    const char* start = line;
+    while (is_blank(*start)) {
+        ++start;
     }
-    while (*at != '\0') {
+    for (const char* at = next_possible_start(*index, start); *at != '\0';
+         at = next_possible_start(*index, at + 1)) {
         TriggerEntry* found = nullptr;
         visit_candidates(*index, at, [&](short i) {
             TriggerEntry* trigger = &session->triggers[i];
+            // A match wholly inside the part already matched (a held piece) has had its turn.
             if (static_cast<std::size_t>(at - line) +
                     static_cast<std::size_t>(trigger->patternLength) <=
                 fresh) {
@@ -152,14 +165,7 @@ bool match_triggers(Session* session, char* line, std::size_t fresh, bool* fired
             if (fired != nullptr) {
                 *fired = true;
             }
-            return fire(session, found, line, word);
-        }
-        ++at;
-        if (is_blank(*at)) {
-            ++word;
-            while (is_blank(*at)) {
-                ++at;
-            }
+            return fire(session, found, line, word_number(start, at));
         }
     }
     return true;

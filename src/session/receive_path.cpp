@@ -18,6 +18,17 @@
 namespace {
 
 constexpr int RECEIVE_SIZE = CHUNK_TEXT_SIZE - 1;
+// A session reads no further ahead of its drain than this many chunks: the rest waits with the
+// socket, so that many sessions flooded at once hold little memory.
+constexpr int READ_AHEAD = 4;
+
+int queued_chunks(const TextChunk* head) {
+    int count = 0;
+    for (; head != nullptr && count < READ_AHEAD; head = head->next) {
+        ++count;
+    }
+    return count;
+}
 constexpr WPARAM CANCEL_COMMAND = 2;  // IDCANCEL
 
 bool is_line_end(char c) {
@@ -139,10 +150,15 @@ void read_socket_data(Session* session, SOCKET socket) {
     if (is_closing(session) || compression_failed(session)) {
         return;
     }
+    // Text already waiting is drained whatever this read brings: the notification may be the
+    // turn that drain_receive_queue posted.
     TextChunk* chunk = nullptr;
-    session->receiveQueue = append_chunk(session->receiveQueue, &chunk, RECEIVE_SIZE);
+    if (queued_chunks(session->receiveQueue) < READ_AHEAD) {
+        session->receiveQueue = append_chunk(session->receiveQueue, &chunk, RECEIVE_SIZE);
+    }
     if (chunk == nullptr) {
         session->readDeferred = 1;
+        drain_receive_queue(session);
         return;
     }
     int n = receive_host_bytes(session, socket, chunk->text, RECEIVE_SIZE);
@@ -153,6 +169,7 @@ void read_socket_data(Session* session, SOCKET socket) {
         if (n == 0) {
             // nothing but telnet commands, NUL bytes or escape sequences
             discard_chunk(&session->receiveQueue, chunk);
+            drain_receive_queue(session);
             return;
         }
     }
@@ -164,6 +181,7 @@ void read_socket_data(Session* session, SOCKET socket) {
     }
     if (WSAGetLastError() == WSAEWOULDBLOCK) {
         discard_chunk(&session->receiveQueue, chunk);
+        drain_receive_queue(session);
         return;
     }
     hold_session(session);
@@ -251,7 +269,13 @@ bool process_received_line(Session* session, char* line, bool ends) {
     }
     // Closing ends the scripts, not the showing: while the session has its panes, what it received
     // is still shown and logged.
-    if (is_closing(session) || !pump_messages(session, 5)) {
+    if (is_closing(session)) {
+        return !session->released;
+    }
+    line_pump_started();
+    const bool goOn = pump_messages(session, 5);
+    line_pump_ended();
+    if (!goOn) {
         return !session->released;
     }
     const auto held = static_cast<std::size_t>(session->heldLineLength);

@@ -182,6 +182,7 @@ bool destroy_session(HWND hwndSession) {
         free_script_data(session);
     }
     end_compression(session);
+    forget_drain_turn(session->hwndSession);
     free_chunk_list(session->receiveQueue);
     free_chunk_list(session->displayQueue);
     session->receiveQueue = session->displayQueue = nullptr;

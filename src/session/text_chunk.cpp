@@ -75,6 +75,43 @@ bool queue_display_piece(Session* session, const char* text, int length, const c
     return true;
 }
 
+// Receive drains take turns (see drain_receive_queue): the line pumps running now, and the session
+// windows whose text waits for the drains under them to end, in the order they came. A window is
+// noted once; one that finds the list full posts its turn at once, so nothing waits unnoticed.
+constexpr int MOST_WAITING = 64;
+int linePumps = 0;
+HWND waiting[MOST_WAITING];
+int waitingCount = 0;
+
+void post_turn(Session* session) {
+    session->readDeferred = 1;
+    resume_reading(session);
+}
+
+void wait_for_turn(Session* session) {
+    HWND window = session->hwndSession;
+    if (std::find(waiting, waiting + waitingCount, window) != waiting + waitingCount) {
+        return;
+    }
+    if (waitingCount == MOST_WAITING) {
+        post_turn(session);
+        return;
+    }
+    waiting[waitingCount++] = window;
+}
+
+void post_waiting_turns() {
+    HWND posting[MOST_WAITING];
+    int count = waitingCount;
+    std::copy(waiting, waiting + count, posting);
+    waitingCount = 0;
+    for (int i = 0; i < count; ++i) {
+        if (Session* other = session_from_window(posting[i])) {
+            post_turn(other);
+        }
+    }
+}
+
 }  // namespace
 
 TextChunk* append_chunk(TextChunk* head, TextChunk** chunk, int capacity, int runCapacity) {
@@ -170,21 +207,46 @@ void drain_receive_queue(Session* session) {
     if (session->mode & MODE_RECEIVE_DRAIN) {
         return;
     }
+    if (linePumps > 0) {
+        wait_for_turn(session);
+        return;
+    }
     session->mode |= MODE_RECEIVE_DRAIN;
     hold_session(session);
-    while (TextChunk* chunk = take_chunk(&session->receiveQueue)) {
+    bool goOn = true;
+    if (TextChunk* chunk = take_chunk(&session->receiveQueue)) {
         session->drainedChunk = chunk;
-        bool goOn = process_received_chunk(session, chunk);
+        goOn = process_received_chunk(session, chunk);
         session->drainedChunk = nullptr;
         free_chunk(chunk);
-        if (!goOn) {
-            break;
-        }
     }
     session->mode &= static_cast<BYTE>(~MODE_RECEIVE_DRAIN);
+    if (linePumps == 0) {
+        post_waiting_turns();
+    }
+    if (goOn && has_received_text(session)) {
+        session->readDeferred = 1;  // the next turn reads on (when there is room) and drains
+    }
     resume_reading(session);
     resume_closing(session);
     release_session(session);
+}
+
+bool has_received_text(const Session* session) {
+    return session->receiveQueue != nullptr && session->receiveQueue->length > 0;
+}
+
+void line_pump_started() {
+    ++linePumps;
+}
+
+void line_pump_ended() {
+    --linePumps;
+}
+
+void forget_drain_turn(HWND hwndSession) {
+    HWND* end = std::remove(waiting, waiting + waitingCount, hwndSession);
+    waitingCount = static_cast<int>(end - waiting);
 }
 
 // A text longer than a chunk is spread over as many chunks as it needs, in order; the CR LF goes

@@ -55,7 +55,20 @@ void free_chunk(TextChunk* chunk);
 // Frees every chunk of the queue, the youngest first.
 void free_chunk_list(TextChunk* head);
 
+// Processes the oldest received chunk, one a call, so that sessions flooded at once take turns
+// through the message queue: when chunks are left, or other sessions' text waits for this drain,
+// their FD_READs (this session's last) are posted. While another session's drain is dispatching
+// messages between its lines (see line_pump_started), the chunk only waits: its session is
+// noted and its turn posted when that drain ends.
 void drain_receive_queue(Session* session);
+// Whether the receive queue holds a chunk that a drain can take.
+bool has_received_text(const Session* session);
+// The line pump of a receive drain (pump_messages between two received lines) starts and ends:
+// a drain of another session that a message starts meanwhile waits for its turn.
+void line_pump_started();
+void line_pump_ended();
+// A destroyed session's window leaves the sessions waiting for their turn.
+void forget_drain_turn(HWND hwndSession);
 // Queues a text for the output pane and the logs (with CR LF added when asked) and shows what the
 // pane may show now. A text longer than a chunk is spread over as many chunks as it needs; an empty
 // text is not queued.

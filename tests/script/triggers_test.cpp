@@ -302,7 +302,8 @@ TEST(Triggers, LinesAreNotLookedAtWithNothingArmed) {
 
 // The prefilter must keep the plain rule exactly: for random patterns and lines, the trigger that
 // fires is the one the rule picks (first non-blank position from the left where any armed trigger
-// matches, the first such trigger in file order there).
+// matches, the first such trigger in file order there), and TRIGGER_INDEX is the word there (one
+// more for each run of blanks, spaces or tabs, after the line's first word).
 TEST(Triggers, MatchingPicksWhatThePlainRulePicks) {
     std::mt19937 random(99);
     auto text = [&](const char* alphabet, int shortest, int longest) {
@@ -326,30 +327,32 @@ TEST(Triggers, MatchingPicksWhatThePlainRulePicks) {
         patterns.push_back(pattern);
         file += "t" + std::to_string(i) + "=\"" + pattern.text + "\"" +
                 (pattern.matchCase ? ",1\n" : ",0\n");
-        scripts += "l" + std::to_string(i) + "=say " + std::to_string(i) + "\n";
+        scripts += "l" + std::to_string(i) + "=say " + std::to_string(i) + " \",\" TRIGGER_INDEX\n";
     }
     ScriptSession script(file + scripts);
     for (int i = 0; i < 24; ++i) {
         script.run("trigger t" + std::to_string(i) + " l" + std::to_string(i));
     }
     auto plain_rule = [&](const std::string& line) -> std::string {
+        auto blank = [](char c) { return c == ' ' || c == '\t'; };
         size_t at = line.find_first_not_of(" \t");
-        for (; at < line.size(); ++at) {
-            if (line[at] == ' ' || line[at] == '\t') {
+        for (int word = 1; at < line.size(); ++at) {
+            if (blank(line[at])) {
+                word += blank(line[at - 1]) ? 0 : 1;
                 continue;
             }
             for (size_t i = 0; i < patterns.size(); ++i) {
                 if (compare_text(patterns[i].text.c_str(), line.c_str() + at, 0,
                                  static_cast<int>(patterns[i].text.size()),
                                  !patterns[i].matchCase)) {
-                    return std::to_string(i) + "\r\n";
+                    return std::to_string(i) + "," + std::to_string(word) + "\r\n";
                 }
             }
         }
         return "";
     };
     for (int round = 0; round < 400; ++round) {
-        std::string line = text("abAB ,x", 0, 12);
+        std::string line = text("abAB ,x\t", 0, 12);
         script.harness().host_sends(line + "\r\n");
         ASSERT_EQ(script.sent(), plain_rule(line)) << "line \"" << line << "\"";
     }

@@ -10,6 +10,7 @@ namespace zirt::testing {
 
 std::function<void()> onOutputChange;
 bool hostClosed = false;
+std::function<void(HWND)> onOutputChangeOf;
 
 namespace {
 
@@ -38,8 +39,13 @@ LRESULT session_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             on_notification(hwnd, wParam, lParam);
             return 0;
         case WM_COMMAND:
-            if (wParam == OUTPUT_PANE_ID && HIWORD(lParam) == EN_CHANGE && onOutputChange) {
-                onOutputChange();
+            if (wParam == OUTPUT_PANE_ID && HIWORD(lParam) == EN_CHANGE) {
+                if (onOutputChange) {
+                    onOutputChange();
+                }
+                if (onOutputChangeOf) {
+                    onOutputChangeOf(hwnd);
+                }
             }
             return 0;
         default:

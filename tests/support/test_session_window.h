@@ -18,5 +18,7 @@ void register_test_session_class();
 extern std::function<void()> onOutputChange;
 // Set when a session's window is told that the host closed the connection.
 extern bool hostClosed;
+// The same with the session window it happened to (for several sessions at once).
+extern std::function<void(HWND)> onOutputChangeOf;
 
 }  // namespace zirt::testing

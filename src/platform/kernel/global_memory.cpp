@@ -27,7 +27,8 @@ struct BlockTable {
     unsigned failCountdown = 0;
 };
 
-BlockTable& table() {
+// Inlined: every chunk of text takes a block and frees it.
+[[gnu::always_inline]] inline BlockTable& table() {
     static BlockTable instance;
     return instance;
 }

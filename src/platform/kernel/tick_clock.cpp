@@ -9,7 +9,8 @@ struct ClockState {
     DWORD manualNow = 0;
 };
 
-ClockState& clock_state() {
+// Inlined: the clocks are read on every look at the queue.
+[[gnu::always_inline]] inline ClockState& clock_state() {
     static ClockState state;
     return state;
 }

@@ -1,6 +1,7 @@
 #include "platform/user/edit_layout.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string_view>
@@ -49,6 +50,45 @@ char32_t glyph_at(std::string_view bytes, std::size_t offset, bool password) {
 
 bool is_blank(char byte) {
     return byte == ' ' || byte == '\t';
+}
+
+bool is_printable_ascii(char byte) {
+    return static_cast<unsigned char>(byte - 0x20) < 0x7F - 0x20;
+}
+
+// The end of the printable ASCII bytes from `at`, `stop` at most: eight bytes at a time while none
+// of them is below 0x20 or 0x7F and above (the word's tests may find one where there is none,
+// never miss one; the bytes then go one at a time).
+std::size_t printable_run(const char* data, std::size_t at, std::size_t stop) {
+    constexpr std::uint64_t ONES = 0x0101010101010101u;
+    constexpr std::uint64_t HIGH_BITS = 0x8080808080808080u;
+    for (; stop - at >= 8; at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, data + at, sizeof word);
+        const std::uint64_t below = (word - ONES * 0x20) & ~word;
+        const std::uint64_t above = (word + ONES) | word;
+        if ((below | above) & HIGH_BITS) {
+            break;
+        }
+    }
+    while (at < stop && is_printable_ascii(data[at])) {
+        ++at;
+    }
+    return at;
+}
+
+// Where a row that reaches the edge at `at` may end instead: after its last blank before `at`
+// (the bytes of a multi-byte glyph are never blanks); NOWHERE without one.
+std::size_t after_last_blank(std::string_view bytes, std::size_t start, std::size_t at) {
+    const char* data = bytes.data();
+    const void* space = memrchr(data + start, ' ', at - start);
+    const std::size_t from =
+        space != nullptr ? static_cast<std::size_t>(static_cast<const char*>(space) - data) + 1
+                         : start;
+    if (const void* tab = memrchr(data + from, '\t', at - from)) {
+        return static_cast<std::size_t>(static_cast<const char*>(tab) - data) + 1;
+    }
+    return space != nullptr ? from : NOWHERE;
 }
 
 // -count without overflow, for counts of rows upwards.
@@ -146,20 +186,15 @@ EditLayout::Row EditLayout::wrap_row(std::size_t start) const {
         return hard_row(start,
                         static_cast<std::size_t>(static_cast<const char*>(lf) - bytes.data()));
     }
-    const bool breakAtBlanks = !password_;
     int column = 0;
-    std::size_t afterBlank = NOWHERE;
     for (std::size_t at = start; at < size;) {
         // Printable ASCII, one cell a byte: most of any text, so without the general step.
-        for (; at < size && column < columns_; ++at, ++column) {
-            const auto printable = static_cast<unsigned char>(bytes[at]);
-            if (printable < 0x20 || printable >= 0x7F) {
-                break;
-            }
-            if (printable == ' ' && breakAtBlanks) {
-                afterBlank = at + 1;
-            }
-        }
+        const std::size_t room =
+            column < columns_ ? static_cast<std::size_t>(columns_ - column) : 0;
+        const std::size_t stop = at + std::min(room, size - at);
+        const std::size_t from = at;
+        at = printable_run(bytes.data(), at, stop);
+        column += static_cast<int>(at - from);
         if (at == size) {
             break;
         }
@@ -168,10 +203,7 @@ EditLayout::Row EditLayout::wrap_row(std::size_t start) const {
         }
         const Extent extent = extent_at(bytes, at, column, password_);
         if (column + extent.cells > columns_ && at > start) {
-            return edge_row(start, at, afterBlank);
-        }
-        if (breakAtBlanks && is_blank(bytes[at])) {
-            afterBlank = at + 1;
+            return edge_row(start, at, password_ ? NOWHERE : after_last_blank(bytes, start, at));
         }
         column += extent.cells;
         at += extent.length;
@@ -369,7 +401,12 @@ bool EditLayout::follow_down(std::size_t caret) {
         return false;  // its row is further than two views on: the loop below would give up
     }
     bool near = false;
-    for (std::size_t i = 0; has_row(i); ++i) {
+    // Rows laid out already that end before the caret cannot hold it: an append to the end looks
+    // at the rows it added, not at a whole view of them again.
+    const auto before = std::partition_point(laid_.begin(), laid_.end(),
+                                             [caret](const Row& row) { return row.end < caret; });
+    const auto skipped = static_cast<std::size_t>(before - laid_.begin());
+    for (std::size_t i = std::min(skipped, 2 * height - 1); has_row(i); ++i) {
         if (holds(laid_[i], caret)) {
             if (i >= height) {
                 advance(i - height + 1);

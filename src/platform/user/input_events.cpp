@@ -51,7 +51,8 @@ struct InputState {
     HWND lastClickWindow = 0;
 };
 
-InputState& state() {
+// Inlined: the busy loop's empty PeekMessage reads it several times.
+[[gnu::always_inline]] inline InputState& state() {
     static InputState instance;
     return instance;
 }

@@ -37,7 +37,8 @@ struct QueueState {
     DWORD lastLook = 0;  // on the coarse tick clock
 };
 
-QueueState& state() {
+// Inlined: the busy loop's empty PeekMessage reads it several times.
+[[gnu::always_inline]] inline QueueState& state() {
     static QueueState instance;
     return instance;
 }
@@ -114,8 +115,8 @@ bool take_any(MSG* msg, HWND hwnd, UINT first, UINT last, bool remove) {
     bool wantsPaint = (first == 0 && last == 0) || (WM_PAINT >= first && WM_PAINT <= last);
     bool wantsTimer = (first == 0 && last == 0) || (WM_TIMER >= first && WM_TIMER <= last);
     return take_input(msg, hwnd, first, last, remove) ||
-           (wantsPaint && take_paint_message(msg, hwnd, remove)) ||
-           (wantsTimer && take_timer_message(msg, hwnd, remove));
+           (wantsPaint && paint_waiting() && take_paint_message(msg, hwnd, remove)) ||
+           (wantsTimer && timers_set() && take_timer_message(msg, hwnd, remove));
 }
 
 void look_at_system() {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 #include <map>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -38,14 +39,55 @@ struct Fill {
     Color color;
 };
 
+// Device contexts are few at a time, and one is made and let go for every paint of a pane that
+// takes text line by line: a short list, which allocates nothing once it has grown, rather than a
+// handle table's tree. Handles are issued as the handle table issues them (the next after the last
+// one, wrapping), so that a stale one is more likely to miss than to reach a newer context.
+class ContextTable {
+  public:
+    HDC insert(HWND hwnd) {
+        for (unsigned tries = 0; tries < 0xFFFF; ++tries) {
+            next_ = next_ == 0xFFFF ? 1 : static_cast<HDC>(next_ + 1);
+            if (find(next_) == nullptr) {
+                live_.push_back({next_, hwnd});
+                return next_;
+            }
+        }
+        return 0;
+    }
+    HWND* find(HDC dc) {
+        for (auto& [handle, hwnd] : live_) {
+            if (handle == dc) {
+                return &hwnd;
+            }
+        }
+        return nullptr;
+    }
+    bool erase(HDC dc) {
+        auto at = std::find_if(live_.begin(), live_.end(), [dc](const std::pair<HDC, HWND>& entry) {
+            return entry.first == dc;
+        });
+        if (at == live_.end()) {
+            return false;
+        }
+        live_.erase(at);
+        return true;
+    }
+
+  private:
+    std::vector<std::pair<HDC, HWND>> live_;
+    HDC next_ = 0;
+};
+
 struct PaintingState {
     HandleTable<GdiObject> objects;
-    HandleTable<HWND> contexts;
+    ContextTable contexts;
     std::map<HWND, std::vector<Fill>> fills;
     HFONT systemFont = 0;
 };
 
-PaintingState& state() {
+// Inlined: a pane that takes text line by line paints its focus strip as often.
+[[gnu::always_inline]] inline PaintingState& state() {
     static PaintingState instance;
     return instance;
 }

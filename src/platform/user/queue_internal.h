@@ -23,10 +23,14 @@ void collect_backend_input(bool descriptorReady = false);
 // Timers: the most overdue timer matching the filter, as a WM_TIMER message. remove restarts its
 // period. next_timer_delay: milliseconds until the next timer is due, -1 when there is none.
 bool take_timer_message(MSG* msg, HWND filter, bool remove);
+// Whether any timer is set (the empty peek's first look, before take_timer_message).
+bool timers_set();
 long next_timer_delay();
 
 // Painting: a WM_PAINT for a visible window whose area was invalidated.
 bool take_paint_message(MSG* msg, HWND filter, bool remove);
+// Whether any window waits for a WM_PAINT (the empty peek's first look, before take_paint_message).
+bool paint_waiting();
 
 // One poll() over the backend's descriptor and every I/O source, waiting at most timeout
 // milliseconds (-1: without limit). Ready sources get their callbacks.

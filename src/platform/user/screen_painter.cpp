@@ -38,7 +38,8 @@ struct PainterState {
     std::optional<std::pair<int, int>> caret;
 };
 
-PainterState& state() {
+// Inlined: the busy loop's empty PeekMessage reads it several times.
+[[gnu::always_inline]] inline PainterState& state() {
     static PainterState instance;
     return instance;
 }
@@ -178,6 +179,10 @@ void invalidate_window(HWND hwnd) {
         state().paintQueue.push_back(hwnd);
     }
     request_redraw();
+}
+
+bool paint_waiting() {
+    return !state().paintQueue.empty();
 }
 
 // One WM_PAINT per invalidation: the flag is cleared as the message is made, so a procedure that

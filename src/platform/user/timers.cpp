@@ -31,7 +31,8 @@ struct TimerState {
     UINT nextFreeId = FIRST_FREE_ID;
 };
 
-TimerState& state() {
+// Inlined: the busy loop's empty PeekMessage reads it several times.
+[[gnu::always_inline]] inline TimerState& state() {
     static TimerState instance;
     return instance;
 }
@@ -59,6 +60,10 @@ UINT free_windowless_id() {
 }
 
 }  // namespace
+
+bool timers_set() {
+    return !state().timers.empty();
+}
 
 bool take_timer_message(MSG* msg, HWND filter, bool remove) {
     if (state().timers.empty()) {

@@ -32,7 +32,8 @@ struct WindowTable {
     std::vector<HWND> topLevel;  // bottom of the z-order first
 };
 
-WindowTable& table() {
+// Inlined: find_window, on every message sent, reads it.
+[[gnu::always_inline]] inline WindowTable& table() {
     static WindowTable instance;
     return instance;
 }

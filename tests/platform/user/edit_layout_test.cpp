@@ -106,6 +106,11 @@ INSTANTIATE_TEST_SUITE_P(
         WrapCase{"ab\xE4\xB8\xAD", 3, {"ab", "\xE4\xB8\xAD"}},
         WrapCase{"\xE4\xB8\xAD\xE4\xB8\xAD", 3, {"\xE4\xB8\xAD", "\xE4\xB8\xAD"}},
         WrapCase{"a\x1b", 5, {"a\xE2\x90\x9B"}},
+        // The same past the first eight bytes of a row, which are looked at eight at a time.
+        WrapCase{"abcdefghij\xC3\xA9klmnop qrs", 20, {"abcdefghij\xC3\xA9klmnop", "qrs"}},
+        WrapCase{"abcdefghi\x1bjk", 20, {"abcdefghi\xE2\x90\x9Bjk"}},
+        WrapCase{"abcdefghijklmno\xE4\xB8\xAD", 16, {"abcdefghijklmno", "\xE4\xB8\xAD"}},
+        WrapCase{"abcdefghijklmnopqrs\tuv wx", 24, {"abcdefghijklmnopqrs", "uv wx"}},
         // Without wrapping a row runs on out of sight.
         WrapCase{"hello world foo\r\nx", 8, {"hello wo", "x"}, false}));
 
