@@ -144,6 +144,15 @@ void display_received(Session* session, const char* text, int length) {
     }
 }
 
+// A read that brought no text drains only text already waiting: a drain with nothing to do would
+// post the next read at once, and an inflater's rounds that give nothing would then come one
+// after another ahead of the keys (they wait for its timer instead).
+void drain_waiting_text(Session* session) {
+    if (has_received_text(session)) {
+        drain_receive_queue(session);
+    }
+}
+
 }  // namespace
 
 void read_socket_data(Session* session, SOCKET socket) {
@@ -169,7 +178,7 @@ void read_socket_data(Session* session, SOCKET socket) {
         if (n == 0) {
             // nothing but telnet commands, NUL bytes or escape sequences
             discard_chunk(&session->receiveQueue, chunk);
-            drain_receive_queue(session);
+            drain_waiting_text(session);
             return;
         }
     }
@@ -181,7 +190,7 @@ void read_socket_data(Session* session, SOCKET socket) {
     }
     if (WSAGetLastError() == WSAEWOULDBLOCK) {
         discard_chunk(&session->receiveQueue, chunk);
-        drain_receive_queue(session);
+        drain_waiting_text(session);
         return;
     }
     hold_session(session);

@@ -203,6 +203,22 @@ void free_chunk_list(TextChunk* head) {
     free_chunk(head);
 }
 
+namespace {
+
+bool drain_one_chunk(Session* session) {
+    TextChunk* chunk = take_chunk(&session->receiveQueue);
+    if (chunk == nullptr) {
+        return true;
+    }
+    session->drainedChunk = chunk;
+    bool goOn = process_received_chunk(session, chunk);
+    session->drainedChunk = nullptr;
+    free_chunk(chunk);
+    return goOn;
+}
+
+}  // namespace
+
 void drain_receive_queue(Session* session) {
     if (session->mode & MODE_RECEIVE_DRAIN) {
         return;
@@ -213,12 +229,11 @@ void drain_receive_queue(Session* session) {
     }
     session->mode |= MODE_RECEIVE_DRAIN;
     hold_session(session);
-    bool goOn = true;
-    if (TextChunk* chunk = take_chunk(&session->receiveQueue)) {
-        session->drainedChunk = chunk;
-        goOn = process_received_chunk(session, chunk);
-        session->drainedChunk = nullptr;
-        free_chunk(chunk);
+    bool goOn = drain_one_chunk(session);
+    // A closing session gets no turn again: what it still holds is shown now (it runs no triggers
+    // and pumps no messages, so this is quick), and the host's close then finds nothing waiting.
+    while (is_closing(session) && !session->released && has_received_text(session)) {
+        drain_one_chunk(session);
     }
     session->mode &= static_cast<BYTE>(~MODE_RECEIVE_DRAIN);
     if (linePumps == 0) {
