@@ -69,17 +69,6 @@ void expect_one_box(const std::vector<SeenBox>& boxes, const std::string& captio
 
 class AllocationFaults : public ::testing::TestWithParam<Allocation> {};
 
-void end_started_program() {
-    DestroyWindow(hwndFrame);
-    MSG msg{};
-    while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
-        if (msg.message != WM_QUIT) {
-            DispatchMessage(&msg);
-        }
-    }
-    end_program();
-}
-
 TEST_P(AllocationFaults, StartUpShowsItsBoxOnceAndLeavesNothingBehind) {
     { ProgramWindows first; }  // the settings file then knows this machine: no About box
     const std::string settings = settings_file();

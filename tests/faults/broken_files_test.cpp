@@ -105,14 +105,7 @@ TEST(BrokenSettingsFile, ProgramStartsSaysSoOnceAndLeavesTheFileAsItWas) {
         ASSERT_TRUE(start_program(zirt::platform::program_instance(), 0, line.data()));
         user.run_until_idle();
         EXPECT_NE(hwndFrame, 0);
-        DestroyWindow(hwndFrame);
-        MSG msg{};
-        while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
-            if (msg.message != WM_QUIT) {
-                DispatchMessage(&msg);
-            }
-        }
-        end_program();
+        end_started_program();
         std::vector<SeenBox> seen = boxes.take();
         EXPECT_EQ(boxes_captioned(seen, "ZIRT.INI"), c.readable ? 0u : 1u);
         if (c.readable) {

@@ -53,6 +53,10 @@ ProgramWindows::~ProgramWindows() {
     if (!running_) {
         return;
     }
+    end_started_program();
+}
+
+void end_started_program() {
     if (IsWindow(hwndFrame)) {
         DestroyWindow(hwndFrame);
     }

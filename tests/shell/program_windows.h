@@ -50,6 +50,10 @@ class ProgramWindows {
     bool running_ = false;
 };
 
+// Ends a program that start_program started: the frame destroyed, what that posts dispatched (the
+// quit it ends with dropped), then end_program.
+void end_started_program();
+
 // The session window below the MDI client with this title, 0 when there is none.
 HWND session_window_titled(const std::string& title);
 
