@@ -37,7 +37,12 @@ void check_command_line(std::string text) {
             fail("a request string without its terminator", text);
         }
     }
-    if (requestPassword[0] != '\0' && std::strstr(line.data(), requestPassword) != nullptr) {
+    // The password's place in the text is masked: read again, the text gives stars, or nothing.
+    std::string password = requestPassword;
+    std::vector<char> masked = line;
+    parse_command_line(masked.data());
+    if (std::strlen(requestPassword) != password.size() ||
+        std::strspn(requestPassword, "*") != password.size()) {
         fail("the password stays in the command line", text);
     }
 }
