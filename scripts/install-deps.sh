@@ -3,8 +3,11 @@
 # installs only what is missing; as another user it names what is missing and fails.
 set -euo pipefail
 
-# groff-base: the install test renders the manual page to check it.
-packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev groff-base)
+# groff-base: the install test renders the manual page to check it. clang and libclang-rt-dev
+# (libFuzzer's and the sanitizers' runtimes, libclang_rt.fuzzer*, for the distribution's clang):
+# the fuzz preset.
+packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev groff-base
+    clang libclang-rt-dev)
 
 missing=()
 for p in "${packages[@]}"; do
