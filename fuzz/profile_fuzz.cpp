@@ -104,8 +104,7 @@ void run_operation(FuzzedDataProvider& provider) {
             std::string section = next_name(provider);
             std::string key = next_name(provider);
             std::string value = provider.ConsumeRandomLengthString(200).c_str();
-            if (WritePrivateProfileString(section.c_str(), key.c_str(), value.c_str(),
-                                          FILE_NAME)) {
+            if (WritePrivateProfileString(section.c_str(), key.c_str(), value.c_str(), FILE_NAME)) {
                 check_written(section, key, value);
                 zirt::platform::clear_profile_cache();
                 check_written(section, key, value);

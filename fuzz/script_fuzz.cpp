@@ -24,19 +24,18 @@ int labelRuns = 0;
 
 // The interpreter's label lookups come here (the target links with
 // --wrap=GetPrivateProfileString's symbol); past the budget every label reads as missing.
-extern "C" int __real__Z23GetPrivateProfileStringPKcS0_S0_PciS0_(LPCSTR, LPCSTR, LPCSTR, LPSTR,
-                                                                  int, LPCSTR);
+extern "C" int __real__Z23GetPrivateProfileStringPKcS0_S0_PciS0_(LPCSTR, LPCSTR, LPCSTR, LPSTR, int,
+                                                                 LPCSTR);
 extern "C" int __wrap__Z23GetPrivateProfileStringPKcS0_S0_PciS0_(LPCSTR section, LPCSTR key,
-                                                                  LPCSTR defaultValue,
-                                                                  LPSTR buffer, int size,
-                                                                  LPCSTR fileName) {
-    if (section != nullptr && std::string_view(section) == "Scripts" && ++labelRuns > MAX_LABEL_RUNS &&
-        size > 0) {
+                                                                 LPCSTR defaultValue, LPSTR buffer,
+                                                                 int size, LPCSTR fileName) {
+    if (section != nullptr && std::string_view(section) == "Scripts" &&
+        ++labelRuns > MAX_LABEL_RUNS && size > 0) {
         buffer[0] = '\0';
         return 0;
     }
     return __real__Z23GetPrivateProfileStringPKcS0_S0_PciS0_(section, key, defaultValue, buffer,
-                                                              size, fileName);
+                                                             size, fileName);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -47,8 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     constexpr std::string_view SEPARATOR = "\n%%\n";
     size_t split = input.find(SEPARATOR);
     std::string_view script = input.substr(0, split);
-    std::string_view lines =
-        split == std::string_view::npos ? std::string_view{} : input.substr(split + SEPARATOR.size());
+    std::string_view lines = split == std::string_view::npos
+                                 ? std::string_view{}
+                                 : input.substr(split + SEPARATOR.size());
 
     labelRuns = 0;
     zirt::fuzzing::FreshInput fresh;

@@ -31,8 +31,8 @@ void check_command_line(std::string text) {
     std::vector<char> line(text.begin(), text.end());
     line.push_back('\0');
     parse_command_line(line.data());
-    for (const char* request : {requestAddress, requestPort, requestScript, requestCharacter,
-                                requestPassword}) {
+    for (const char* request :
+         {requestAddress, requestPort, requestScript, requestCharacter, requestPassword}) {
         if (strnlen(request, REQUEST_STRING_SIZE) >= static_cast<size_t>(REQUEST_STRING_SIZE)) {
             fail("a request string without its terminator", text);
         }
@@ -59,7 +59,7 @@ void check_next_field(const std::string& source, int capacity) {
     }
 }
 
-// What load_settings sets, for comparing two loads.
+// What load_settings sets, for comparing two loads. The file keeps the font's weight in hundreds.
 std::string settings_now() {
     char text[512];
     std::snprintf(text, sizeof text,
@@ -70,7 +70,8 @@ std::string settings_now() {
                   sessionPosition.height, sessionMaximize, static_cast<long>(promptPlacement.x),
                   static_cast<long>(promptPlacement.y), sendFontSpec.lfFaceName,
                   static_cast<long>(sendFontSpec.lfHeight), static_cast<long>(sendFontSpec.lfWidth),
-                  static_cast<long>(sendFontSpec.lfWeight), static_cast<unsigned long>(scrollback));
+                  static_cast<long>(sendFontSpec.lfWeight / 100),
+                  static_cast<unsigned long>(scrollback));
     return text;
 }
 

@@ -64,8 +64,8 @@ void ModalPerson::answer() {
     }
     auto choice = choices_.empty()
                       ? 0
-                      : static_cast<unsigned char>(choices_[static_cast<size_t>(answers_ - 1) %
-                                                            choices_.size()]);
+                      : static_cast<unsigned char>(
+                            choices_[static_cast<size_t>(answers_ - 1) % choices_.size()]);
     switch (choice % 4) {
         case 1:
             user_.queue_press(VK_ESCAPE);

@@ -42,10 +42,10 @@ void FuzzSession::press_hotkey(unsigned char choice) {
         bool extended;
     };
     static constexpr Key KEYS[] = {
-        {VK_F1, false},     {VK_F1 + 1, false},      {VK_F1 + 2, false}, {VK_F1 + 3, false},
-        {VK_F1 + 4, false}, {VK_F10, false},         {VK_F1 + 11, false}, {VK_NUMPAD0, false},
-        {VK_NUMPAD0 + 8, false}, {VK_UP, true},      {VK_DOWN, true},    {VK_LEFT, false},
-        {VK_RIGHT, false},  {VK_ESCAPE, false},      {VK_RETURN, false}, {VK_PRIOR, true}};
+        {VK_F1, false},          {VK_F1 + 1, false}, {VK_F1 + 2, false},  {VK_F1 + 3, false},
+        {VK_F1 + 4, false},      {VK_F10, false},    {VK_F1 + 11, false}, {VK_NUMPAD0, false},
+        {VK_NUMPAD0 + 8, false}, {VK_UP, true},      {VK_DOWN, true},     {VK_LEFT, false},
+        {VK_RIGHT, false},       {VK_ESCAPE, false}, {VK_RETURN, false},  {VK_PRIOR, true}};
     constexpr size_t COUNT = sizeof KEYS / sizeof KEYS[0];
     const Key& chosen = KEYS[choice % COUNT];
     std::uint8_t modifiers = (choice / COUNT) % 2 != 0 ? zirt::display::MOD_SHIFT : 0;
