@@ -101,8 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string source = provider.ConsumeRandomLengthString(300);
     check_next_field(source, provider.ConsumeIntegralInRange(1, 64));
 
-    std::filesystem::create_directories(zirt::testing::settings_folder());
-    zirt::testing::write_file(zirt::testing::settings_folder() + "/ZIRT.INI",
+    std::filesystem::create_directories(zirt::fuzzing::settings_folder());
+    zirt::testing::write_file(zirt::fuzzing::settings_folder() + "/ZIRT.INI",
                               provider.ConsumeRemainingBytesAsString());
     load();
     std::string loaded = settings_now();

@@ -6,9 +6,15 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
+#include <filesystem>
 
+#include "platform/display/backend.h"
+#include "platform/kernel/global_memory.h"
+#include "platform/kernel/profile.h"
+#include "platform/kernel/tick_clock.h"
 #include "platform/user/input.h"
+#include "platform/user/test_seams.h"
+#include "platform/winsock/winsock.h"
 #include "support/fresh_state.h"
 
 namespace zirt::fuzzing {
@@ -35,15 +41,64 @@ void abort_on_failures() {
     std::abort();
 }
 
+namespace fs = std::filesystem;
+
+std::string directory;
+fs::path original_directory;
+
+void remove_directory() {
+    std::error_code ignored;
+    fs::remove_all(directory, ignored);
+}
+
+void make_directory() {
+    std::string pattern = (fs::temp_directory_path() / "zirt-fuzz-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        std::perror("zirt fuzz: mkdtemp");
+        std::abort();
+    }
+    directory = pattern;
+    std::atexit(remove_directory);
+}
+
+void empty_directory() {
+    for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
+        fs::remove_all(entry.path());
+    }
+}
+
 }  // namespace
+
+const std::string& input_directory() {
+    return directory;
+}
+
+std::string settings_folder() {
+    return directory + "/config/zirt";
+}
 
 FreshInput::FreshInput() {
     failures();
-    zirt::testing::begin_fresh_state();
+    if (directory.empty()) {
+        make_directory();
+    }
+    original_directory = fs::current_path();
+    empty_directory();
+    fs::current_path(directory);
+    setenv("XDG_CONFIG_HOME", (directory + "/config").c_str(), 1);
+    zirt::platform::use_manual_clock(zirt::testing::TEST_CLOCK_START);
+    zirt::platform::fail_nth_global_alloc(0);
+    zirt::platform::clear_profile_cache();
 }
 
 FreshInput::~FreshInput() {
-    zirt::testing::end_fresh_state();
+    // Sockets first: their notifications travel through a window of the socket layer's own.
+    for (int started = 0; started < 64 && WSACleanup() == 0; ++started) {
+    }
+    zirt::platform::reset_window_system();
+    zirt::display::reset_backend();
+    zirt::platform::clear_profile_cache();
+    fs::current_path(original_directory);
     abort_on_failures();
 }
 

@@ -6,14 +6,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "support/test_user.h"
 
 namespace zirt::fuzzing {
 
-// Makes the fresh state for its lifetime. The test support reports misuse as test failures; any
-// such failure while the input ran ends the process, so that libFuzzer keeps the input.
+// Makes the fresh state for its lifetime: the directory is the same one for every input of the
+// process, emptied before each (a new one each time would grow the environment by a new
+// XDG_CONFIG_HOME, which libFuzzer's leak check per input would take for a leak). The test support
+// reports misuse as test failures; any such failure while the input ran ends the process, so that
+// libFuzzer keeps the input.
 class FreshInput {
   public:
     FreshInput();
@@ -21,6 +25,10 @@ class FreshInput {
     FreshInput(const FreshInput&) = delete;
     FreshInput& operator=(const FreshInput&) = delete;
 };
+
+// The input's directory (the working directory while it runs) and its settings folder.
+const std::string& input_directory();
+std::string settings_folder();
 
 // Answers each modal box (a message box, the prompt dialog) the way a person might: Enter,
 // Escape, or a word and Enter, chosen in turn by the bytes of `choices`. A box that is still open
