@@ -90,9 +90,11 @@ void read_send_font(bool wide) {
 }
 
 // The face name as a field that next_field gives back whole: quoted when it holds a comma or
-// begins with a quote, with the quote character that does not end the field early.
+// begins with a quote or a blank (which the settings file would trim from the value), with the
+// quote character that does not end the field early.
 LPCSTR face_field(LPCSTR face, char* field) {
-    if (std::strchr(face, ',') == nullptr && !is_quote(face[0])) {
+    if (std::strchr(face, ',') == nullptr && !is_quote(face[0]) && face[0] != ' ' &&
+        face[0] != '\t') {
         return face;
     }
     char quote = std::strstr(face, "\",") == nullptr ? '"' : '\'';

@@ -385,6 +385,8 @@ TEST_F(Settings, RoundTripThroughSave) {
         {"\"Lucida, Sans\",-16,8,5", "\"Lucida, Sans\",-16,8,5", "Lucida, Sans", 500},
         {"'A\",B',-16,8,5", "'A\",B',-16,8,5", "A\",B", 500},
         {"'\"Q\"',-16,8,5", "\"\"Q\"\",-16,8,5", "\"Q\"", 500},
+        {"\" Mono\",-16,8,5", "\" Mono\",-16,8,5", " Mono", 500},
+        {"\"\tMono\",-16,8,5", "\"\tMono\",-16,8,5", "\tMono", 500},
     };
     for (const Case& c : cases) {
         write_settings(std::string("[Options]\ncmd_prefix=47\n[Fonts]\nsend=") + c.send + "\n");
