@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/api.h"
+#include "platform/kernel/profile_document.h"
 #include "shell/command_line.h"
 #include "shell/program_buffers.h"
 #include "shell/program_state.h"
@@ -59,14 +60,16 @@ void check_next_field(const std::string& source, int capacity) {
     }
 }
 
-// What load_settings sets, for comparing two loads. The file keeps the font's weight in hundreds.
+// What load_settings sets, for comparing two loads. The file keeps the font's weight in hundreds,
+// and its values without blanks around them: a log file name cut to size at a blank loses it.
 std::string settings_now() {
+    std::string logFile(zirt::platform::trim_blanks(logFilePath));
     char text[512];
     std::snprintf(text, sizeof text,
                   "%s|%d|%d|%d|%d|%d,%d,%d,%d|%d|%d,%d,%d,%d|%d|%ld,%ld|%s,%ld,%ld,%ld|%lu",
-                  logFilePath, echo_sends, telnet_enabled, ansi, cmd_prefix[0], appPosition.left,
-                  appPosition.top, appPosition.width, appPosition.height, appMaximize,
-                  sessionPosition.left, sessionPosition.top, sessionPosition.width,
+                  logFile.c_str(), echo_sends, telnet_enabled, ansi, cmd_prefix[0],
+                  appPosition.left, appPosition.top, appPosition.width, appPosition.height,
+                  appMaximize, sessionPosition.left, sessionPosition.top, sessionPosition.width,
                   sessionPosition.height, sessionMaximize, static_cast<long>(promptPlacement.x),
                   static_cast<long>(promptPlacement.y), sendFontSpec.lfFaceName,
                   static_cast<long>(sendFontSpec.lfHeight), static_cast<long>(sendFontSpec.lfWidth),
