@@ -16,8 +16,13 @@ targets=("$@")
 [ ${#targets[@]} -eq 0 ] &&
     targets=(profile_fuzz script_fuzz receive_fuzz settings_fuzz terminal_input_fuzz)
 
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j 6 >/dev/null
+build_log=$(mktemp)
+if ! { cmake --preset fuzz && cmake --build --preset fuzz -j 6; } >"$build_log" 2>&1; then
+    cat "$build_log" >&2
+    rm -f "$build_log"
+    exit 1
+fi
+rm -f "$build_log"
 
 # Each input's fresh directory goes in TMPDIR: a tmpfs keeps the settings writes' fsync cheap.
 if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then

@@ -31,11 +31,12 @@ const std::string& input_directory();
 std::string settings_folder();
 
 // Answers each modal box (a message box, the prompt dialog) the way a person might: Enter,
-// Escape, or a word and Enter, chosen in turn by the bytes of `choices`. A box that is still open
-// after MAX_ANSWERS answers in one input is a hang: the process aborts.
+// Escape, Tab or typing a word, chosen in turn by the bytes of `choices`. More than MAX_ANSWERS
+// answers in one input is taken for a box that none of them closes: the process aborts, showing
+// the screen (libFuzzer's -timeout catches a slower hang as well).
 class ModalPerson {
   public:
-    static constexpr int MAX_ANSWERS = 400;
+    static constexpr int MAX_ANSWERS = 50000;
 
     ModalPerson(zirt::testing::TestUser& user, std::string_view choices);
     ~ModalPerson();
