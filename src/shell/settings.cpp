@@ -106,6 +106,12 @@ LPCSTR face_field(LPCSTR face, char* field) {
     return field;
 }
 
+// The weight field of a weight: its hundreds, unless they would read as the default (10 to 99):
+// a weight of 1000 and more is written whole, which the reader takes as it is.
+int weight_field(int weight) {
+    return weight / 100 < 10 ? weight / 100 : weight;
+}
+
 void write_position(LPCSTR section, const WindowPosition& position) {
     WritePrivateProfileString(
         section, "position",
@@ -225,7 +231,8 @@ void save_settings() {
     WritePrivateProfileString(
         "Fonts", "send",
         format_message("%s,%d,%d,%d", face_field(sendFontSpec.lfFaceName, face),
-                       sendFontSpec.lfHeight, sendFontSpec.lfWidth, sendFontSpec.lfWeight / 100),
+                       sendFontSpec.lfHeight, sendFontSpec.lfWidth,
+                       weight_field(sendFontSpec.lfWeight)),
         SETTINGS_FILE);
     // Written only when it is not the default, so that a file without it stays as it was.
     if (scrollback != DEFAULT_SCROLLBACK) {
