@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/terminal/terminal_input.h"
@@ -99,9 +100,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case 7:
                 steps.push_back({Step::Flush, {}, 0});
                 break;
-            default:
-                steps.push_back({Step::Feed, provider.ConsumeRandomLengthString(4096), 0});
+            default: {
+                // The backend feeds what a read gave, never nothing: an empty feed would tell the
+                // decoder that bytes came now.
+                std::string bytes = provider.ConsumeRandomLengthString(4096);
+                if (!bytes.empty()) {
+                    steps.push_back({Step::Feed, std::move(bytes), 0});
+                }
                 break;
+            }
         }
     }
     std::string whole = run(steps, described, false);
