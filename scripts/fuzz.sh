@@ -57,12 +57,12 @@ done
 for i in "${!pids[@]}"; do
     log=build/fuzz/logs/${names[$i]}.log
     if wait "${pids[$i]}"; then
-        runs=$(grep -E '^stat::number_of_executed_units' "$log" | awk '{print $2}')
-        cov=$(grep -E '^#[0-9]+.*DONE' "$log" | sed -E 's/.*cov: ([0-9]+).*/\1/')
+        runs=$(grep -a -E '^stat::number_of_executed_units' "$log" | awk '{print $2}' || true)
+        cov=$(grep -a -E '^#[0-9]+.*DONE' "$log" | sed -E 's/.*cov: ([0-9]+).*/\1/' || true)
         echo "[fuzz] ${names[$i]}: clean, ${runs:-?} runs, coverage ${cov:-?} (${seconds} s)"
     else
         echo "[fuzz] ${names[$i]}: FAILED, see $log" >&2
-        grep -E 'ERROR|SUMMARY|Test unit written' "$log" | head -n 5 >&2 || true
+        grep -a -E 'ERROR|SUMMARY|Test unit written' "$log" | head -n 5 >&2 || true
         status=1
     fi
 done

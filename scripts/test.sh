@@ -19,7 +19,9 @@ for preset in "${presets[@]}"; do
         if ! bash scripts/fuzz.sh "${FUZZ_SECONDS:-20}" 2>&1 | tee "$log"; then
             status=1
         fi
-        summaries+=("[fuzz] $(grep -c ': clean' "$log") targets clean, $(grep -c 'FAILED' "$log") failed")
+        clean=$(grep -c ': clean' "$log" || true)
+        failed=$(grep -c 'FAILED' "$log" || true)
+        summaries+=("[fuzz] $clean targets clean, $failed failed")
         rm -f "$log"
         continue
     fi
