@@ -5,9 +5,10 @@ set -euo pipefail
 
 # groff-base: the install test renders the manual page to check it. libssl-dev: TLS sockets;
 # ca-certificates: the trusted roots a host's certificate is checked against. zlib1g-dev:
-# compressed host streams.
+# compressed host streams. clang and libclang-rt-dev (libFuzzer's and the sanitizers' runtimes,
+# libclang_rt.fuzzer*, for the distribution's clang): the fuzz preset.
 packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev groff-base
-    libssl-dev ca-certificates zlib1g-dev)
+    libssl-dev ca-certificates zlib1g-dev clang libclang-rt-dev)
 
 missing=()
 for p in "${packages[@]}"; do

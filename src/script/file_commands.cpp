@@ -8,6 +8,7 @@
 #include "platform/api.h"
 #include "session/send_path.h"
 #include "session/session.h"
+#include "shell/program_state.h"
 #include "shell/warnings.h"
 
 namespace {
@@ -31,6 +32,13 @@ bool names_record_file(const Session* session, const char* path) {
 // it would read what the sending appends to it, without end.
 bool is_record_file(const Session* session, HFILE file) {
     return session->recordFile != 0 && zirt::platform::same_dos_file(file, session->recordFile);
+}
+
+// The session's log and the program's log get every echo of a sent block: sending either would
+// read what the sending appends to it, without end.
+bool is_log_file(const Session* session, HFILE file) {
+    return (session->logFile != 0 && zirt::platform::same_dos_file(file, session->logFile)) ||
+           (globalLogFile != 0 && zirt::platform::same_dos_file(file, globalLogFile));
 }
 
 void close_file(HFILE* file) {
@@ -73,6 +81,11 @@ void send_file(Session* session, const char* path) {
     if (is_record_file(session, file)) {
         _lclose(file);
         show_warning("Send File", "Close record file first");
+        return;
+    }
+    if (is_log_file(session, file)) {
+        _lclose(file);
+        show_warning("Send File", "Close log file first");
         return;
     }
     HGLOBAL handle = 0;

@@ -90,9 +90,11 @@ void read_send_font(bool wide) {
 }
 
 // The face name as a field that next_field gives back whole: quoted when it holds a comma or
-// begins with a quote, with the quote character that does not end the field early.
+// begins with a quote or a blank (which the settings file would trim from the value), with the
+// quote character that does not end the field early.
 LPCSTR face_field(LPCSTR face, char* field) {
-    if (std::strchr(face, ',') == nullptr && !is_quote(face[0])) {
+    if (std::strchr(face, ',') == nullptr && !is_quote(face[0]) && face[0] != ' ' &&
+        face[0] != '\t') {
         return face;
     }
     char quote = std::strstr(face, "\",") == nullptr ? '"' : '\'';
@@ -102,6 +104,12 @@ LPCSTR face_field(LPCSTR face, char* field) {
     field[length] = quote;
     field[length + 1] = '\0';
     return field;
+}
+
+// The weight field of a weight: its hundreds, unless they would read as the default (10 to 99):
+// a weight of 1000 and more is written whole, which the reader takes as it is.
+int weight_field(int weight) {
+    return weight / 100 < 10 ? weight / 100 : weight;
 }
 
 void write_position(LPCSTR section, const WindowPosition& position) {
@@ -231,7 +239,8 @@ void save_settings() {
     WritePrivateProfileString(
         "Fonts", "send",
         format_message("%s,%d,%d,%d", face_field(sendFontSpec.lfFaceName, face),
-                       sendFontSpec.lfHeight, sendFontSpec.lfWidth, sendFontSpec.lfWeight / 100),
+                       sendFontSpec.lfHeight, sendFontSpec.lfWidth,
+                       weight_field(sendFontSpec.lfWeight)),
         SETTINGS_FILE);
     // Written only when it is not the default, so that a file without it stays as it was.
     if (scrollback != DEFAULT_SCROLLBACK) {

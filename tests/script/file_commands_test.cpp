@@ -3,10 +3,12 @@
 #include <filesystem>
 #include <string>
 
+#include "connection/log_files.h"
 #include "platform/api.h"
 #include "script/file_commands.h"
 #include "session/send_path.h"
 #include "session/session.h"
+#include "shell/program_state.h"
 #include "support/fresh_state.h"
 #include "support/modal_answers.h"
 #include "support/session_harness.h"
@@ -149,6 +151,36 @@ TEST_F(FileCommands, ALinkToTheRecordFileIsRefusedToo) {
     EXPECT_EQ(read_file("out.txt"), "hi\r\n");
     send_file(session, full("hard.txt").c_str());  // no longer recording: a file like any other
     EXPECT_EQ(newly_sent(), "hi\r\n");
+}
+
+// The logs get the echo of every block sent: sending one of them would never reach its end.
+TEST_F(FileCommands, TheSessionLogAndTheProgramLogAreRefused) {
+    struct Case {
+        const char* log;
+        bool programLog;
+    } cases[] = {{"session.log", false}, {"zirt.log", true}};
+    for (const Case& c : cases) {
+        write_file(c.log, "logged\r\n");
+        if (c.programLog) {
+            globalLogFile = open_log_for_append(c.log);
+        } else {
+            log_command(session, c.log);
+        }
+        answers.then(note_screen_then(VK_RETURN));
+        clear_output();
+        send_file(session, full(c.log).c_str());
+        EXPECT_TRUE(seen_text("Close log file first")) << c.log;
+        EXPECT_EQ(newly_sent(), "") << c.log;
+        EXPECT_EQ(read_file(c.log), "logged\r\n") << c.log;
+        if (c.programLog) {
+            _lclose(globalLogFile);
+            globalLogFile = 0;
+        } else {
+            log_command(session, nullptr);
+        }
+        send_file(session, full(c.log).c_str());  // closed: a file like any other
+        EXPECT_EQ(newly_sent(), "logged\r\n") << c.log;
+    }
 }
 
 // The record file gets what the host gets: lines with CR LF and file blocks, but no notices.

@@ -390,9 +390,13 @@ TEST_F(Settings, RoundTripThroughSave) {
         {"Arial,-10,0,7", "Arial,-10,0,7", "Arial", 700},
         {"Arial,-10,0,50", "Arial,-10,0,0", "Arial", 0},
         {"Arial,-10,0,450", "Arial,-10,0,4", "Arial", 400},
+        {"Arial,-10,0,1000", "Arial,-10,0,1000", "Arial", 1000},
+        {"Arial,-10,0,1150", "Arial,-10,0,1150", "Arial", 1150},
         {"\"Lucida, Sans\",-16,8,5", "\"Lucida, Sans\",-16,8,5", "Lucida, Sans", 500},
         {"'A\",B',-16,8,5", "'A\",B',-16,8,5", "A\",B", 500},
         {"'\"Q\"',-16,8,5", "\"\"Q\"\",-16,8,5", "\"Q\"", 500},
+        {"\" Mono\",-16,8,5", "\" Mono\",-16,8,5", " Mono", 500},
+        {"\"\tMono\",-16,8,5", "\"\tMono\",-16,8,5", "\tMono", 500},
     };
     for (const Case& c : cases) {
         write_settings(std::string("[Options]\ncmd_prefix=47\n[Fonts]\nsend=") + c.send + "\n");
