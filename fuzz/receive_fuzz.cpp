@@ -3,8 +3,10 @@
 // host, re-arm themselves and wait with time-outs), the telnet and colour decoders on.
 //
 // Input: one options byte, then steps. Options: bit 0 turns the telnet decoder off, bit 1 the
-// colour decoder, bit 2 is kept for the host's stream decompression, bit 3 makes the scrollback
-// the smallest (the pane trims often). Steps, by their first byte n:
+// colour decoder, bit 2 has the host compress its stream (MCCP2 offered and started first, each
+// write then deflated and flushed), bit 4 with bit 2 sends the writes after the start as they are
+// (a corrupt stream, mostly), bit 5 refuses compression (mccp=0), bit 3 makes the scrollback the
+// smallest (the pane trims often). Steps, by their first byte n:
 //   0..0xFB  the host writes the next n + 1 bytes (one read)
 //   0xFC     the host writes the next (two bytes, at most 8192) bytes
 //   0xFD     the host closes the connection
@@ -12,10 +14,12 @@
 //   0xFF     1.5 s pass (time-outs fire)
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <memory>
 #include <string>
 
 #include "platform/api.h"
 #include "shell/program_state.h"
+#include "support/deflate_bytes.h"
 #include "support/fuzz_input.h"
 #include "support/fuzz_session.h"
 #include "support/test_clock.h"
@@ -45,7 +49,13 @@ left=note "left: " TRIGGER_LINE;trigger empty seen
 
 constexpr unsigned char OPTION_NO_TELNET = 0x01;
 constexpr unsigned char OPTION_NO_COLOUR = 0x02;
+constexpr unsigned char OPTION_COMPRESSED = 0x04;
 constexpr unsigned char OPTION_SMALL_SCROLLBACK = 0x08;
+constexpr unsigned char OPTION_NOT_DEFLATED = 0x10;
+constexpr unsigned char OPTION_NO_MCCP = 0x20;
+
+// IAC WILL 86, then IAC SB 86 IAC SE: everything after it is compressed.
+constexpr char MCCP_OFFER_AND_START[] = "\xff\xfb\x56\xff\xfa\x56\xff\xf0";
 
 constexpr unsigned char STEP_LONG_WRITE = 0xFC;
 constexpr unsigned char STEP_HOST_CLOSES = 0xFD;
@@ -62,10 +72,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                            zirt::fuzzing::as_text(data, size));
     telnet_enabled = (options & OPTION_NO_TELNET) != 0 ? 0 : 1;
     ansi = (options & OPTION_NO_COLOUR) != 0 ? 0 : 1;
+    mccp_enabled = (options & OPTION_NO_MCCP) != 0 ? 0 : 1;
     if ((options & OPTION_SMALL_SCROLLBACK) != 0) {
         scrollback = SMALLEST_SCROLLBACK;
     }
     zirt::testing::SessionHarness& harness = fuzzSession.harness();
+    std::unique_ptr<zirt::testing::Deflater> deflater;
+    if ((options & OPTION_COMPRESSED) != 0 && harness.host().valid()) {
+        harness.host_sends(std::string(MCCP_OFFER_AND_START, sizeof MCCP_OFFER_AND_START - 1));
+        if ((options & OPTION_NOT_DEFLATED) == 0) {
+            deflater = std::make_unique<zirt::testing::Deflater>();
+        }
+    }
     while (provider.remaining_bytes() > 0 && fuzzSession.session() != nullptr) {
         auto step = provider.ConsumeIntegral<unsigned char>();
         switch (step) {
@@ -86,6 +104,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                     ? provider.ConsumeIntegralInRange<size_t>(1, 8192)
                                     : size_t{step} + 1;
                 std::string bytes = provider.ConsumeBytesAsString(length);
+                if (deflater != nullptr && !bytes.empty()) {
+                    bytes = deflater->sync(bytes);
+                }
                 if (!bytes.empty() && harness.host().valid()) {
                     harness.host_sends(bytes);
                 }
