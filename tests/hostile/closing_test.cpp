@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <ostream>
 #include <string>
 
 #include "platform/api.h"
@@ -32,6 +33,10 @@ struct Case {
     Point point;
     Closer closer;
 };
+
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
 
 // What the trigger's label does once the host's line fires it; what follows the box must never
 // run on a closed session.
