@@ -2,11 +2,13 @@
 // connected session whose script file arms triggers (with labels that read the line, answer the
 // host, re-arm themselves and wait with time-outs), the telnet and colour decoders on.
 //
-// Input: one options byte, then steps. Options: bit 0 turns the telnet decoder off, bit 1 the
-// colour decoder, bit 2 has the host compress its stream (MCCP2 offered and started first, each
-// write then deflated and flushed), bit 4 with bit 2 sends the writes after the start as they are
-// (a corrupt stream, mostly), bit 5 refuses compression (mccp=0), bit 3 makes the scrollback the
-// smallest (the pane trims often). Steps, by their first byte n:
+// Input: one options byte, then steps (FuzzedDataProvider takes the options and each step's
+// byte from the input's end backwards, and the bytes a step writes from its front). Options:
+// bit 0 turns the telnet decoder off, bit 1 the colour decoder, bit 2 has the host compress its
+// stream (MCCP2 offered and started first, each write then deflated and flushed), bit 4 with
+// bit 2 sends the writes after the start as they are (a corrupt stream, mostly), bit 5 refuses
+// compression (mccp=0), bit 3 makes the scrollback the smallest (the pane trims often). Steps,
+// by their byte n:
 //   0..0xFB  the host writes the next n + 1 bytes (one read)
 //   0xFC     the host writes the next (two bytes, at most 8192) bytes
 //   0xFD     the host closes the connection
@@ -68,14 +70,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedDataProvider provider(data, size);
     auto options = provider.ConsumeIntegral<unsigned char>();
     zirt::fuzzing::FreshInput fresh;
+    // The settings, as the program has them before its sessions start.
+    auto settings = [options] {
+        telnet_enabled = (options & OPTION_NO_TELNET) != 0 ? 0 : 1;
+        ansi = (options & OPTION_NO_COLOUR) != 0 ? 0 : 1;
+        mccp_enabled = (options & OPTION_NO_MCCP) != 0 ? 0 : 1;
+        if ((options & OPTION_SMALL_SCROLLBACK) != 0) {
+            scrollback = SMALLEST_SCROLLBACK;
+        }
+    };
     zirt::fuzzing::FuzzSession fuzzSession(zirt::fuzzing::FuzzSession::Mode::Connected, SCRIPT,
-                                           zirt::fuzzing::as_text(data, size));
-    telnet_enabled = (options & OPTION_NO_TELNET) != 0 ? 0 : 1;
-    ansi = (options & OPTION_NO_COLOUR) != 0 ? 0 : 1;
-    mccp_enabled = (options & OPTION_NO_MCCP) != 0 ? 0 : 1;
-    if ((options & OPTION_SMALL_SCROLLBACK) != 0) {
-        scrollback = SMALLEST_SCROLLBACK;
-    }
+                                           zirt::fuzzing::as_text(data, size), settings);
     zirt::testing::SessionHarness& harness = fuzzSession.harness();
     std::unique_ptr<zirt::testing::Deflater> deflater;
     if ((options & OPTION_COMPRESSED) != 0 && harness.host().valid()) {

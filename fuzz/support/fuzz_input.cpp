@@ -117,6 +117,12 @@ void ModalPerson::answer() {
                      user_.screen().c_str());
         std::abort();
     }
+    // A person whose keys do nothing to the box presses Enter in the end: only a box that ignores
+    // that too stays open for good.
+    if (answers_ % 64 == 0) {
+        user_.queue_press(VK_RETURN);
+        return;
+    }
     auto choice = choices_.empty()
                       ? 0
                       : static_cast<unsigned char>(

@@ -22,8 +22,12 @@ FuzzSession::ProgramValues::ProgramValues() {
     zirt::testing::reset_program_values();
 }
 
-FuzzSession::FuzzSession(Mode mode, std::string_view script, std::string_view answers)
+FuzzSession::FuzzSession(Mode mode, std::string_view script, std::string_view answers,
+                         const std::function<void()>& settings)
     : harness_("Hero", "pw"), person_(harness_.user(), answers) {
+    if (settings) {
+        settings();
+    }
     zirt::testing::write_file(SCRIPT_FILE, std::string(script));
     reset_random();
     zirt::resources::register_program_resources(hInstance);

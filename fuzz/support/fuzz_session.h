@@ -4,6 +4,7 @@
 // does; modal boxes are answered by a ModalPerson. Make a FreshInput first.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 #include "session/session.h"
@@ -16,7 +17,9 @@ class FuzzSession {
   public:
     enum class Mode { Debug, Connected };
 
-    FuzzSession(Mode mode, std::string_view script, std::string_view answers);
+    // `settings` runs before the session opens, where the program's settings are loaded.
+    FuzzSession(Mode mode, std::string_view script, std::string_view answers,
+                const std::function<void()>& settings = {});
     ~FuzzSession();
     FuzzSession(const FuzzSession&) = delete;
     FuzzSession& operator=(const FuzzSession&) = delete;
