@@ -52,11 +52,27 @@ bool key_of(const TriggerEntry& trigger, DWORD* key) {
     return true;
 }
 
+void set_quad_bits(ArmedIndex& index, const TriggerEntry& trigger, DWORD key) {
+    using armed_index_detail::fold;
+    if (key & armed_index_detail::SINGLE_KEY) {
+        return;
+    }
+    const char* p = trigger.pattern;
+    if (trigger.patternLength < 4 || p[2] == '\0' || p[3] == '\0') {
+        set_bit(index.shortPairBits, key);
+        return;
+    }
+    set_bit(index.quadBits,
+            armed_index_detail::quad_hash(fold(p[0]), fold(p[1]), fold(p[2]), fold(p[3])));
+}
+
 void rebuild(Session* session, DWORD now) {
     ArmedIndex& index = *session->armedIndex;
     std::fill(std::begin(index.singleBits), std::end(index.singleBits), 0);
     std::fill(std::begin(index.pairBits), std::end(index.pairBits), 0);
     std::fill(std::begin(index.startBits), std::end(index.startBits), 0);
+    std::fill(std::begin(index.shortPairBits), std::end(index.shortPairBits), 0);
+    std::fill(std::begin(index.quadBits), std::end(index.quadBits), 0);
     for (DWORD last = 0; last < 256; ++last) {
         set_bit(index.startBits, last);  // (last, terminator)
     }
@@ -81,6 +97,7 @@ void rebuild(Session* session, DWORD now) {
             set_bit(key & armed_index_detail::SINGLE_KEY ? index.singleBits : index.pairBits,
                     key & 0xFFFF);
             set_start_bits(index, key);
+            set_quad_bits(index, trigger, key);
         }
     }
     std::sort(index.keys, index.keys + index.keyCount, [](const ArmedKey& a, const ArmedKey& b) {

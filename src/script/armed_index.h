@@ -26,6 +26,11 @@ struct ArmedIndex {
     // stops: a pair key in any letter case, any pair after a single key's character, and any
     // character before the terminator (so that the scan reads no further).
     DWORD startBits[65536 / 32];
+    // Folded pair keys of patterns shorter than four characters, and the hashes (quad_hash) of
+    // the first four folded characters of the longer ones: a position whose pair has no short
+    // pattern and whose four characters hash to no bit begins no match.
+    DWORD shortPairBits[65536 / 32];
+    DWORD quadBits[65536 / 32];
     short keyCount;
     ArmedKey* keys;  // keyCount keys, sorted by key and then trigger; room for every trigger
 };
@@ -47,7 +52,8 @@ void refresh_armed_index(Session* session);
 inline const char* next_possible_start(const ArmedIndex& index, const char* at);
 
 // Calls `visit` for each trigger that may match at `at` (not a blank), in file order, until it
-// returns true; whether one did.
+// returns true; whether one did. Positions whose first four characters begin no armed pattern
+// are passed over before any key is looked up.
 template <typename Visit>
 bool visit_candidates(const ArmedIndex& index, const char* at, Visit visit);
 
@@ -66,6 +72,12 @@ inline BYTE fold(char c) {
 }
 inline bool has_bit(const DWORD* bits, DWORD key) {
     return (bits[key >> 5] >> (key & 31)) & 1;
+}
+// Four folded characters to 16 bits.
+inline DWORD quad_hash(BYTE a, BYTE b, BYTE c, BYTE d) {
+    DWORD word =
+        a | static_cast<DWORD>(b) << 8 | static_cast<DWORD>(c) << 16 | static_cast<DWORD>(d) << 24;
+    return (word * 0x9E3779B1u) >> 16;
 }
 // The first key at or after `key`.
 const ArmedKey* lower_bound(const ArmedIndex& index, DWORD key);
@@ -96,6 +108,13 @@ bool visit_candidates(const ArmedIndex& index, const char* at, Visit visit) {
     bool pair = second != 0 && has_bit(index.pairBits, pairKey);
     if (!single && !pair) {
         return false;
+    }
+    if (!single && !has_bit(index.shortPairBits, pairKey)) {
+        // Every pattern of this pair has four characters or more: at[1] is no terminator here.
+        if (at[2] == '\0' || at[3] == '\0' ||
+            !has_bit(index.quadBits, quad_hash(first, second, fold(at[2]), fold(at[3])))) {
+            return false;
+        }
     }
     const ArmedKey* end = index.keys + index.keyCount;
     const ArmedKey* a = pair ? lower_bound(index, pairKey) : end;

@@ -347,15 +347,14 @@ bool pump_messages(Session* session, int count) {
         // Nothing waiting ends the pump: looking again at once finds nothing new (the queue looks
         // at the operating system on its own rhythm), and every line pays for the looks.
         MSG msg{};
-        if (!PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE)) {
+        if (!PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
             break;
         }
         if (msg.message == WM_QUIT) {
+            // Left for the main loop: taking it only cleared the request, which this restores.
+            PostQuitMessage(static_cast<int>(msg.wParam));
             session->status |= STATUS_CLOSING;
             break;
-        }
-        if (!PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
-            continue;
         }
         if (cancelDialog != 0 && msg.message == WM_KEYDOWN &&
             (msg.wParam == VK_RETURN || msg.wParam == VK_ESCAPE)) {

@@ -41,6 +41,7 @@ TEST(PasswordInFiles, NeverWrittenToTheSettingsTheLogsOrTheRecordFile) {
             unlink(file);
         }
         reset_program_values();
+        zirt::platform::begin_profile_turn();  // a new run of the program, as a new process
         TestUser user;
         ModalAnswers answers(user);
         LoopbackListener host;

@@ -319,42 +319,49 @@ TEST(Triggers, MatchingPicksWhatThePlainRulePicks) {
         std::string text;
         bool matchCase;
     };
-    std::vector<Pattern> patterns;
-    std::string file = "[Triggers]\n";
-    std::string scripts = "[Scripts]\n";
-    for (int i = 0; i < 24; ++i) {
-        Pattern pattern{text("abAB", 1, 1) + text("abAB b", 0, 2), i % 3 != 0};
-        patterns.push_back(pattern);
-        file += "t" + std::to_string(i) + "=\"" + pattern.text + "\"" +
-                (pattern.matchCase ? ",1\n" : ",0\n");
-        scripts += "l" + std::to_string(i) + "=say " + std::to_string(i) + " \",\" TRIGGER_INDEX\n";
-    }
-    ScriptSession script(file + scripts);
-    for (int i = 0; i < 24; ++i) {
-        script.run("trigger t" + std::to_string(i) + " l" + std::to_string(i));
-    }
-    auto plain_rule = [&](const std::string& line) -> std::string {
-        auto blank = [](char c) { return c == ' ' || c == '\t'; };
-        size_t at = line.find_first_not_of(" \t");
-        for (int word = 1; at < line.size(); ++at) {
-            if (blank(line[at])) {
-                word += blank(line[at - 1]) ? 0 : 1;
-                continue;
-            }
-            for (size_t i = 0; i < patterns.size(); ++i) {
-                if (compare_text(patterns[i].text.c_str(), line.c_str() + at, 0,
-                                 static_cast<int>(patterns[i].text.size()),
-                                 !patterns[i].matchCase)) {
-                    return std::to_string(i) + "," + std::to_string(word) + "\r\n";
+    // Up to six characters: keys of one character, of two, and of two with four or more behind
+    // them; without the one-character keys, which are candidates wherever their letter stands,
+    // the others are the only way to a match.
+    for (int shortest : {1, 2}) {
+        SCOPED_TRACE(shortest);
+        std::vector<Pattern> patterns;
+        std::string file = "[Triggers]\n";
+        std::string scripts = "[Scripts]\n";
+        for (int i = 0; i < 24; ++i) {
+            Pattern pattern{text("abAB", 1, 1) + text("abAB b", shortest - 1, 5), i % 3 != 0};
+            patterns.push_back(pattern);
+            file += "t" + std::to_string(i) + "=\"" + pattern.text + "\"" +
+                    (pattern.matchCase ? ",1\n" : ",0\n");
+            scripts +=
+                "l" + std::to_string(i) + "=say " + std::to_string(i) + " \",\" TRIGGER_INDEX\n";
+        }
+        ScriptSession script(file + scripts);
+        for (int i = 0; i < 24; ++i) {
+            script.run("trigger t" + std::to_string(i) + " l" + std::to_string(i));
+        }
+        auto plain_rule = [&](const std::string& line) -> std::string {
+            auto blank = [](char c) { return c == ' ' || c == '\t'; };
+            size_t at = line.find_first_not_of(" \t");
+            for (int word = 1; at < line.size(); ++at) {
+                if (blank(line[at])) {
+                    word += blank(line[at - 1]) ? 0 : 1;
+                    continue;
+                }
+                for (size_t i = 0; i < patterns.size(); ++i) {
+                    if (compare_text(patterns[i].text.c_str(), line.c_str() + at, 0,
+                                     static_cast<int>(patterns[i].text.size()),
+                                     !patterns[i].matchCase)) {
+                        return std::to_string(i) + "," + std::to_string(word) + "\r\n";
+                    }
                 }
             }
+            return "";
+        };
+        for (int round = 0; round < 1000; ++round) {
+            std::string line = text("abAB ,x\t", 0, 12);
+            script.harness().host_sends(line + "\r\n");
+            ASSERT_EQ(script.sent(), plain_rule(line)) << "line \"" << line << "\"";
         }
-        return "";
-    };
-    for (int round = 0; round < 400; ++round) {
-        std::string line = text("abAB ,x\t", 0, 12);
-        script.harness().host_sends(line + "\r\n");
-        ASSERT_EQ(script.sent(), plain_rule(line)) << "line \"" << line << "\"";
     }
 }
 

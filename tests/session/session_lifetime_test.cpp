@@ -88,12 +88,13 @@ TEST_F(SessionLifetime, ThePumpDispatchesUpToItsCountOfWhatWaits) {
 TEST_F(SessionLifetime, QuitInTheMiddleMarksTheSessionClosingAndStaysForTheMainLoop) {
     Session* record = harness.session();
     harness.host_sends("first\n");
-    PostQuitMessage(0);
+    PostQuitMessage(3);
     EXPECT_FALSE(pump_messages(record, 5));
     EXPECT_TRUE(record->status & STATUS_CLOSING);
     MSG msg{};
     ASSERT_TRUE(PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE));
     EXPECT_EQ(msg.message, WM_QUIT);
+    EXPECT_EQ(msg.wParam, 3u);  // with the program's exit code
 }
 
 TEST_F(SessionLifetime, AHeldRecordOutlivesItsWindowUntilLetGo) {

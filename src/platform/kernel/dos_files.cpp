@@ -12,6 +12,7 @@
 #include <new>
 #include <string>
 
+#include "platform/kernel/profile.h"
 #include "platform/kernel/settings_path.h"
 #include "platform/kernel/tick_clock.h"
 
@@ -78,6 +79,7 @@ Handle* handle_of(HFILE file) {
 }
 
 bool write_out(int fd, const char* bytes, size_t count, size_t* written) {
+    zirt::platform::begin_profile_turn();  // the file written may be a profile read this turn
     *written = 0;
     while (*written < count) {
         ssize_t put = write(fd, bytes + *written, count - *written);
@@ -99,6 +101,7 @@ bool flush(Handle& handle) {
     if (used == 0) {
         return true;
     }
+    zirt::platform::begin_profile_turn();
     const int fd = handle.fd.load(std::memory_order_relaxed);
     const char* bytes = handle.buffer.load(std::memory_order_relaxed);
     size_t sent = 0;
@@ -331,6 +334,7 @@ HFILE create_file(const char* path, int attribute) {
     mode_t permissions = (attribute & ATTR_READONLY) ? 0444 : 0666;
     struct stat info {};
     int fd = open_descriptor(path, O_RDWR | O_CREAT | O_TRUNC, permissions, &info);
+    zirt::platform::begin_profile_turn();
     return fd < 0 ? HFILE_ERROR : issue_handle(fd, true, info);
 }
 

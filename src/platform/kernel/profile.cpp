@@ -14,7 +14,10 @@
 //
 // Cache
 //   Script files are read again for every script label run, so each file stays parsed, keyed by
-//   its resolved path, and every call only stat()s it. The entry is used while the file's
+//   its resolved path, and is looked at on disk once a turn of the message loop: the first call of
+//   a turn stat()s it, later calls of the same turn take the entry as it is (a flood fires labels
+//   by the hundred within one turn). The turn also ends when this process writes a file of its
+//   own (begin_profile_turn), so what it writes shows at once. The entry is used while the file's
 //   signature (device, inode, size, mtime, ctime) is unchanged. Timestamps are coarse, so a rewrite
 //   of the same size soon after a read may keep the signature: while the later of mtime and ctime
 //   is within 2 s of the wall-clock time of our last read, the entry is "racy" and each call reads
@@ -201,6 +204,7 @@ class ProfileCache {
         Signature signature;
         Document document;
         bool clean;
+        std::uint64_t lookedAt;  // the turn in which the file was last looked at on disk
     };
     using Entries = std::list<Entry>;
 
@@ -218,8 +222,19 @@ ProfileCache& cache() {
     return instance;
 }
 
+std::atomic<std::uint64_t> currentTurn{1};
+
+std::uint64_t turn() {
+    return currentTurn.load(std::memory_order_relaxed);
+}
+
 Document ProfileCache::get(const std::string& path) {
     std::lock_guard lock(mutex_);
+    auto known = index_.find(path);
+    if (known != index_.end() && known->second->lookedAt == turn()) {
+        entries_.splice(entries_.begin(), entries_, known->second);
+        return known->second->document;
+    }
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 || !readable_kind(info)) {
         erase(path);
@@ -232,6 +247,7 @@ Document ProfileCache::get(const std::string& path) {
     Entries::iterator entry = found->second;
     entries_.splice(entries_.begin(), entries_, entry);
     if (entry->clean && entry->signature == Signature(info)) {
+        entry->lookedAt = turn();
         return entry->document;
     }
     return refresh(path, entry);
@@ -278,6 +294,7 @@ void ProfileCache::store(const std::string& path, const Signature& signature, Do
         entry.signature = signature;
         entry.document = std::move(document);
         entry.clean = clean;
+        entry.lookedAt = turn();
         entries_.splice(entries_.begin(), entries_, found->second);
         return;
     }
@@ -285,7 +302,7 @@ void ProfileCache::store(const std::string& path, const Signature& signature, Do
         index_.erase(entries_.back().path);
         entries_.pop_back();
     }
-    entries_.push_front(Entry{path, signature, std::move(document), clean});
+    entries_.push_front(Entry{path, signature, std::move(document), clean, turn()});
     index_.emplace(entries_.front().path, entries_.begin());
 }
 
@@ -603,6 +620,10 @@ bool profile_file_refused(LPCSTR fileName) {
     }
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     return file.get() < 0;
+}
+
+void begin_profile_turn() {
+    currentTurn.fetch_add(1, std::memory_order_relaxed);
 }
 
 void clear_profile_cache() {

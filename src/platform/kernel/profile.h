@@ -32,6 +32,10 @@ namespace zirt::platform {
 // 16 MiB) or unreadable. Lookups in it then give their defaults and writes to it are refused.
 bool profile_file_refused(LPCSTR fileName);
 
+// Ends the profile cache's turn: the next lookup of each file looks at it on disk again. Called by
+// the message loop at each turn and by every write of this process to a file (see profile.cpp).
+void begin_profile_turn();
+
 // Test seam: forgets every parsed file, so that the next call reads from disk.
 void clear_profile_cache();
 

@@ -207,7 +207,7 @@ void paint_check(HWND hwnd, display::Canvas& canvas, int width, int row, display
         display::Style plain = style;
         plain.attributes &= static_cast<std::uint8_t>(~display::ATTR_REVERSE);
         display::Canvas label = canvas.sub({4, row, width, row + 1});
-        draw_label(label, width - 4, 1, find_window(hwnd)->text, plain, Align::Left, true);
+        draw_label(label, width - 4, 1, live_window(hwnd).text, plain, Align::Left, true);
     }
     if (GetFocus() == hwnd) {
         report_caret(hwnd, canvas, 1, row);

@@ -237,7 +237,7 @@ bool make_mouse_message(const display::MouseEvent& mouse, MSG* msg, bool remove)
         s.lastClickTime = GetTickCount();
         s.lastClick = screen;
         HWND topLevel = target;
-        while (GetParent(topLevel) != 0 && (find_window(topLevel)->style & WS_CHILD)) {
+        while (GetParent(topLevel) != 0 && (live_window(topLevel).style & WS_CHILD)) {
             topLevel = GetParent(topLevel);
         }
         if (GetActiveWindow() != topLevel) {

@@ -69,7 +69,7 @@ std::vector<BarEntry> menu_bar_layout(HWND hwnd) {
     if (menu_bar_row(hwnd) < 0) {
         return layout;
     }
-    const Menu& menu = *find_menu(find_window(hwnd)->menu);
+    const Menu& menu = *find_menu(live_window(hwnd).menu);
     CellRect client = client_cells(hwnd);
     int column = client.left;
     size_t rightFrom = menu.items.size();
@@ -109,7 +109,7 @@ void draw_menu_bar(HWND hwnd, display::CellGrid& grid, const CellRect& clip) {
     CellRect client = client_cells(hwnd);
     Canvas canvas(grid, clip.intersect({client.left, row, client.right, row + 1}), 0, 0);
     canvas.fill({client.left, row, client.right, row + 1}, U' ', BAR);
-    const Menu& menu = *find_menu(find_window(hwnd)->menu);
+    const Menu& menu = *find_menu(live_window(hwnd).menu);
     int highlighted = highlighted_bar_entry(hwnd);
     std::vector<BarEntry> layout = menu_bar_layout(hwnd);
     draw_hidden_caption(hwnd, canvas, row, layout);

@@ -327,7 +327,7 @@ void track_menu_bar(HWND hwnd, const MenuStart& start) {
     }
     Loop loop;
     loop.owner = hwnd;
-    loop.bar = find_window(hwnd)->menu;
+    loop.bar = live_window(hwnd).menu;
     loop.entry = 0;
     if (start.kind == MenuStart::Mnemonic) {
         int entry = bar_mnemonic(loop, start.mnemonic);

@@ -9,6 +9,7 @@
 
 #include "platform/display/backend.h"
 #include "platform/kernel/dos_files.h"
+#include "platform/kernel/profile.h"
 #include "platform/kernel/tick_clock.h"
 #include "platform/user/queue_internal.h"
 #include "platform/user/test_seams.h"
@@ -214,6 +215,11 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove) {
     }
     if (removing) {
         state().lastMessageTime = msg->time;
+        // A pump that takes its own messages is a turn of the loop too; a paint, made up by the
+        // window system, is not (a bare-LF host's line pump takes one a line).
+        if (msg->message != WM_PAINT) {
+            zirt::platform::begin_profile_turn();
+        }
     }
     look_if_busy();
     return TRUE;
@@ -225,6 +231,7 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT first, UINT last) {
     }
     QueueState& s = state();
     count_call();
+    zirt::platform::begin_profile_turn();
     for (;;) {
         zirt::platform::flush_due_dos_files();  // written files are current even in a busy loop
         if (take_any(msg, hwnd, first, last, true)) {

@@ -202,10 +202,9 @@ bool take_paint_message(MSG* msg, HWND filter, bool remove) {
             ++at;
             continue;
         }
-        // A look that leaves the message is stamped by the cheap clock: it is made again when
-        // taken.
-        const DWORD time = remove ? GetTickCount() : zirt::platform::coarse_tick_count();
-        *msg = {*at, WM_PAINT, 0, 0, time, {}};
+        // Stamped by the cheap clock, taken or not: a paint is made up when asked for, not queued
+        // at a time of its own (a bare-LF host's line pump takes one a line).
+        *msg = {*at, WM_PAINT, 0, 0, zirt::platform::coarse_tick_count(), {}};
         if (remove) {
             window->needsPaint = false;
             queue.erase(at);

@@ -15,7 +15,7 @@ LRESULT static_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void paint_static(HWND hwnd, display::Canvas& canvas) {
-    Window* window = find_window(hwnd);
+    Window* window = &live_window(hwnd);
     display::CellRect cells = client_cells(hwnd);
     DWORD align = window->style & 0x3;
     draw_label(canvas, cells.right - cells.left, cells.bottom - cells.top, window->text,

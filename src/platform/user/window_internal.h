@@ -65,7 +65,17 @@ WindowClass* find_class(LPCSTR name);
 void register_builtin_class(const WNDCLASS& info, PaintHook paint);
 void ensure_builtin_classes();
 
-Window* find_window(HWND hwnd);
+// Handles below this are never issued: 1 is HWND_BOTTOM in SetWindowPos.
+inline constexpr HWND FIRST_HWND = 0x0010;
+// The window of each handle, null for none, owned by window_tree.cpp. A plain array of constant
+// initialization, so that it is there before any constructor runs and after every destructor;
+// pages of handles never issued stay untouched.
+extern constinit Window* windowSlots[0x10000];
+
+// Inline: every message sent looks its window up.
+inline Window* find_window(HWND hwnd) {
+    return hwnd < FIRST_HWND ? nullptr : windowSlots[hwnd];
+}
 // A window that a child or z-order list names: such lists hold live windows only, so a miss is a
 // broken invariant and stops the program rather than touch freed state.
 Window& live_window(HWND hwnd);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/user/clipboard_store.h"
@@ -20,20 +21,18 @@
 #include "platform/user/window_internal.h"
 
 namespace zirt::platform::user {
+
+constinit Window* windowSlots[0x10000] = {};
+
 namespace {
 
-// Handles below this are never issued: 1 is HWND_BOTTOM in SetWindowPos.
-constexpr HWND FIRST_HWND = 0x0010;
-
 struct WindowTable {
-    std::vector<std::unique_ptr<Window>> windows = std::vector<std::unique_ptr<Window>>(0x10000);
     std::deque<HWND> reusable;  // freed handles, oldest first
     unsigned nextUnused = FIRST_HWND;
     std::vector<HWND> topLevel;  // bottom of the z-order first
 };
 
-// Inlined: find_window, on every message sent, reads it.
-[[gnu::always_inline]] inline WindowTable& table() {
+WindowTable& table() {
     static WindowTable instance;
     return instance;
 }
@@ -118,7 +117,7 @@ HWND insert_window(WindowClass* windowClass, const CREATESTRUCT& create, HWND ow
     window->extra.assign(static_cast<size_t>((windowClass->info.cbWndExtra + 3) / 4), 0);
     ++windowClass->windows;
     Window& placed = *window;
-    table().windows[hwnd] = std::move(window);
+    windowSlots[hwnd] = window.release();
     put_on_top(siblings_of(placed), hwnd, placed.style);
     return hwnd;
 }
@@ -135,7 +134,7 @@ void remove_window(HWND hwnd) {
     std::erase(table().topLevel, hwnd);
     --window->windowClass->windows;
     HMENU menu = window->menu;
-    table().windows[hwnd].reset();
+    delete std::exchange(windowSlots[hwnd], nullptr);
     forget_fills(hwnd);
     // The menu bar goes with its window, as on the original platform.
     if (menu != 0) {
@@ -189,10 +188,6 @@ void destroy_tree(HWND hwnd) {
 }
 
 }  // namespace
-
-Window* find_window(HWND hwnd) {
-    return hwnd < FIRST_HWND ? nullptr : table().windows[hwnd].get();
-}
 
 Window& live_window(HWND hwnd) {
     Window* window = find_window(hwnd);

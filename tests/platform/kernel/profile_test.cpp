@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/api.h"
 #include "platform/kernel/profile.h"
 #include "support/fresh_state.h"
 
@@ -49,6 +50,12 @@ Listing list(const char* section, const char* file, int size = 256) {
 // The placed names with the final terminator.
 std::string names(const Listing& listing) {
     return listing.buffer.substr(0, static_cast<size_t>(listing.count) + 1);
+}
+
+// The cache looks at a file on disk once a turn of the message loop: a change made by another
+// program shows from the next turn on.
+void next_turn() {
+    zirt::platform::begin_profile_turn();
 }
 
 void set_mtime(const std::string& path, time_t seconds) {
@@ -316,6 +323,7 @@ TEST(ProfileCache, SeesSameSizeRewriteRightAfterRead) {
         char text[32];
         std::snprintf(text, sizeof text, "[S]\nk=%04d\n", round);
         write_file("t.ini", text);  // in place: same inode, same size
+        next_turn();
         ASSERT_EQ(lookup("S", "k", "t.ini"), std::string(text + 6, 4)) << round;
     }
 }
@@ -331,12 +339,14 @@ TEST(ProfileCache, SeesChangeThatLeavesTheSignatureAlone) {
     ASSERT_NE(mapped, MAP_FAILED);
     char* text = static_cast<char*>(mapped);
     text[6] = 'b';
+    next_turn();
     EXPECT_EQ(lookup("S", "k", "t.ini"), "baaa");
     struct stat before {};
     ASSERT_EQ(stat("t.ini", &before), 0);
     text[7] = 'b';
     struct stat after {};
     ASSERT_EQ(stat("t.ini", &after), 0);
+    next_turn();
     EXPECT_EQ(lookup("S", "k", "t.ini"), "bbaa");
     munmap(mapped, 11);
     if (after.st_mtim.tv_sec != before.st_mtim.tv_sec ||
@@ -354,6 +364,7 @@ TEST(ProfileCache, SeesRewriteThatRestoresModificationTime) {
     EXPECT_EQ(lookup("S", "k", "t.ini"), "aaaa");
     write_file("t.ini", "[S]\nk=bbbb\n");
     set_mtime("t.ini", past);
+    next_turn();
     EXPECT_EQ(lookup("S", "k", "t.ini"), "bbbb");
 }
 
@@ -362,11 +373,14 @@ TEST(ProfileCache, SeesReplacedVanishedAndRetargetedFiles) {
     EXPECT_EQ(lookup("S", "k", "t.ini"), "first");
     write_file("new.ini", "[S]\nk=renamed\n");
     ASSERT_EQ(rename("new.ini", "t.ini"), 0);
+    next_turn();
     EXPECT_EQ(lookup("S", "k", "t.ini"), "renamed");
     ASSERT_EQ(unlink("t.ini"), 0);
+    next_turn();
     EXPECT_EQ(lookup("S", "k", "t.ini"), DEFAULT);
     EXPECT_EQ(list(nullptr, "t.ini").count, 0);
     write_file("t.ini", "[S]\nk=back\n");
+    next_turn();
     EXPECT_EQ(lookup("S", "k", "t.ini"), "back");
 
     write_file("a.ini", "[S]\nk=aaaa\n");
@@ -375,7 +389,25 @@ TEST(ProfileCache, SeesReplacedVanishedAndRetargetedFiles) {
     EXPECT_EQ(lookup("S", "k", "link.ini"), "aaaa");
     ASSERT_EQ(unlink("link.ini"), 0);
     ASSERT_EQ(symlink("b.ini", "link.ini"), 0);
+    next_turn();
     EXPECT_EQ(lookup("S", "k", "link.ini"), "bbbb");
+}
+
+// Each message taken from the queue is a new turn, so a label run for it reads the file as it
+// is now; GetMessage is one too.
+TEST(ProfileCache, SeesAChangeAtTheNextMessage) {
+    const char* texts[] = {"[S]\nk=aaaa\n", "[S]\nk=bbbb\n", "[S]\nk=cccc\n"};
+    write_file("t.ini", texts[0]);
+    EXPECT_EQ(lookup("S", "k", "t.ini"), "aaaa");
+    MSG msg{};
+    write_file("t.ini", texts[1]);
+    ASSERT_EQ(PostMessage(0, WM_USER, 0, 0), TRUE);
+    ASSERT_EQ(PeekMessage(&msg, 0, 0, 0, PM_REMOVE), TRUE);
+    EXPECT_EQ(lookup("S", "k", "t.ini"), "bbbb");
+    write_file("t.ini", texts[2]);
+    ASSERT_EQ(PostMessage(0, WM_USER, 0, 0), TRUE);
+    ASSERT_EQ(GetMessage(&msg, 0, 0, 0), TRUE);
+    EXPECT_EQ(lookup("S", "k", "t.ini"), "cccc");
 }
 
 TEST(ProfileCache, StaysRightBeyondItsBound) {
@@ -389,6 +421,7 @@ TEST(ProfileCache, StaysRightBeyondItsBound) {
             ASSERT_EQ(lookup("S", "k", name(i).c_str()), std::to_string(i));
         }
         write_file(name(0), "[S]\nk=0\nextra=1\n");
+        next_turn();
     }
     EXPECT_EQ(lookup("S", "extra", name(0).c_str()), "1");
 }
@@ -471,6 +504,7 @@ TEST(ProfileHostile, SizeLimit) {
     EXPECT_EQ(lookup("S", "k", "over.ini"), DEFAULT);
     // Growing past the limit after it was read makes it unreadable too.
     write_file("limit.ini", bytes + ";");
+    next_turn();
     EXPECT_EQ(lookup("S", "k", "limit.ini"), DEFAULT);
 }
 

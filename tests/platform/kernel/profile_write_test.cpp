@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/kernel/dos_files.h"
 #include "platform/kernel/process_signals.h"
 #include "platform/kernel/profile.h"
 #include "support/fresh_state.h"
@@ -260,10 +261,40 @@ TEST(ProfileWrite, CacheFollowsChangesAroundAWrite) {
     ASSERT_EQ(WritePrivateProfileString("S", "n", "1", "t.ini"), TRUE);
     EXPECT_EQ(read_file("t.ini"), "[S]\nk=bbbb\nn=1\n");
     EXPECT_EQ(lookup("S", "n", "t.ini"), "1");
-    // And a change right after our own write is seen too.
+    // And a change by another program right after our own write is seen from the next turn on.
     write_file("t.ini", "[S]\nk=cccc\nn=2\n");
+    zirt::platform::begin_profile_turn();
     EXPECT_EQ(lookup("S", "k", "t.ini"), "cccc");
     EXPECT_EQ(lookup("S", "n", "t.ini"), "2");
+}
+
+// What this process writes shows at once, within the same turn of the message loop: through the
+// profile functions, and through a file handle that overwrites or recreates the file.
+TEST(ProfileWrite, OwnWritesShowWithinTheTurn) {
+    write_file("t.ini", "[S]\nk=aaaa\n");
+    zirt::platform::begin_profile_turn();
+    EXPECT_EQ(lookup("S", "k", "t.ini"), "aaaa");
+    ASSERT_EQ(WritePrivateProfileString("S", "k", "bbbb", "t.ini"), TRUE);
+    EXPECT_EQ(lookup("S", "k", "t.ini"), "bbbb");
+
+    struct Case {
+        const char* name;
+        HFILE (*open)();
+    } cases[] = {
+        {"overwritten", [] { return _lopen("t.ini", OF_WRITE); }},
+        {"recreated", [] { return _lcreat("t.ini", 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(lookup("S", "k", "t.ini"), "bbbb");
+        HFILE file = c.open();
+        ASSERT_NE(file, HFILE_ERROR);
+        const char text[] = "[S]\nk=cccc\n";
+        ASSERT_EQ(_lwrite(file, text, sizeof text - 1), sizeof text - 1);
+        ASSERT_EQ(_lclose(file), 0);
+        EXPECT_EQ(lookup("S", "k", "t.ini"), "cccc");
+        ASSERT_EQ(WritePrivateProfileString("S", "k", "bbbb", "t.ini"), TRUE);
+    }
 }
 
 }  // namespace
