@@ -325,9 +325,20 @@ DWORD output_pane_capacity(const Session* session) {
     return needed > block ? needed : block;
 }
 
+namespace {
+
+// Asked of the EDIT class itself: the pane's subclass passes this query on untouched, and a
+// bare-LF host's every line asks it.
+int output_text_length(Session* session) {
+    return static_cast<int>(
+        CallWindowProc(session->editClassProc, session->hwndOutput, WM_GETTEXTLENGTH, 0, 0));
+}
+
+}  // namespace
+
 void show_chunk(Session* session, TextChunk* chunk) {
     HWND pane = session->hwndOutput;
-    int n = trim_output(pane, GetWindowTextLength(pane));
+    int n = trim_output(pane, output_text_length(session));
     n = make_room(pane, n, chunk->length, output_pane_capacity(session));
     select_output(pane, n, n + 1);
     SendMessage(pane, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(chunk->text));

@@ -80,6 +80,7 @@ bool insufficient_memory() {
 }
 
 void free_record(Session* session) {
+    free_spare_chunk(&session->spareDisplayChunk);  // kept by a show that outlived the close
     HGLOBAL self = session->selfHandle;
     GlobalUnlock(self);
     GlobalFree(self);
@@ -185,6 +186,7 @@ bool destroy_session(HWND hwndSession) {
     forget_drain_turn(session->hwndSession);
     free_chunk_list(session->receiveQueue);
     free_chunk_list(session->displayQueue);
+    free_spare_chunk(&session->spareDisplayChunk);
     session->receiveQueue = session->displayQueue = nullptr;
     HGLOBAL* blocks[] = {&session->lineBufferHandle, &session->characterNameHandle,
                          &session->passwordHandle};

@@ -63,6 +63,7 @@ struct Session {
     WNDPROC outputPaneProc;
     TextChunk* receiveQueue;
     TextChunk* displayQueue;
+    HGLOBAL spareDisplayChunk;  // the block of the chunk shown last, for the next (text_chunk.h)
     HGLOBAL lineBufferHandle;
     char* lineBuffer;
     HGLOBAL characterNameHandle;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "connection/connecting.h"
 #include "session/receive_path.h"
@@ -58,12 +59,12 @@ bool queue_display_piece(Session* session, const char* text, int length, const c
     int tailLength = static_cast<int>(std::strlen(tail));
     int runCount = slice_runs(colours, from, length, nullptr);
     TextChunk* chunk = nullptr;
-    session->displayQueue =
-        append_chunk(session->displayQueue, &chunk, length + tailLength, runCount);
+    session->displayQueue = append_chunk(session->displayQueue, &chunk, length + tailLength,
+                                         runCount, &session->spareDisplayChunk);
     if (chunk == nullptr && (session->status != 0 || session->mode != 0)) {
         SetFocus(session->hwndInput);
-        session->displayQueue =
-            append_chunk(session->displayQueue, &chunk, length + tailLength, runCount);
+        session->displayQueue = append_chunk(session->displayQueue, &chunk, length + tailLength,
+                                             runCount, &session->spareDisplayChunk);
     }
     if (chunk == nullptr) {
         return false;
@@ -114,7 +115,31 @@ void post_waiting_turns() {
 
 }  // namespace
 
-TextChunk* append_chunk(TextChunk* head, TextChunk** chunk, int capacity, int runCapacity) {
+namespace {
+
+// Blocks made for the display queue are rounded up to this, so that the next line, a little
+// longer, still fits the block kept of the last.
+constexpr DWORD SPARE_ROUNDING = 128;
+
+// The kept block, cleared as a fresh one is, when it holds `bytes`; null, the block still kept,
+// when it does not.
+TextChunk* reuse_spare(HGLOBAL* spare, DWORD bytes) {
+    if (*spare == 0 || GlobalSize(*spare) < bytes) {
+        return nullptr;
+    }
+    auto* block = static_cast<TextChunk*>(GlobalLock(*spare));
+    if (block == nullptr) {
+        return nullptr;
+    }
+    std::memset(block, 0, bytes);
+    block->memoryHandle = std::exchange(*spare, HGLOBAL{0});
+    return block;
+}
+
+}  // namespace
+
+TextChunk* append_chunk(TextChunk* head, TextChunk** chunk, int capacity, int runCapacity,
+                        HGLOBAL* spare) {
     *chunk = nullptr;
     if (capacity < 1 || capacity >= CHUNK_TEXT_SIZE || runCapacity < 0 || runCapacity > capacity) {
         return head;
@@ -128,8 +153,16 @@ TextChunk* append_chunk(TextChunk* head, TextChunk** chunk, int capacity, int ru
     if (count >= MAX_QUEUED_CHUNKS) {
         return head;
     }
-    HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, chunk_bytes(capacity, runCapacity));
-    auto* fresh = static_cast<TextChunk*>(GlobalLock(handle));
+    DWORD bytes = chunk_bytes(capacity, runCapacity);
+    auto* fresh = spare != nullptr ? reuse_spare(spare, bytes) : nullptr;
+    HGLOBAL handle = fresh != nullptr ? fresh->memoryHandle : 0;
+    if (fresh == nullptr) {
+        DWORD size = spare != nullptr
+                         ? (bytes + SPARE_ROUNDING - 1) / SPARE_ROUNDING * SPARE_ROUNDING
+                         : bytes;
+        handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+        fresh = static_cast<TextChunk*>(GlobalLock(handle));
+    }
     if (fresh == nullptr) {
         GlobalFree(handle);
         return head;
@@ -193,6 +226,26 @@ void free_chunk(TextChunk* chunk) {
     HGLOBAL handle = chunk->memoryHandle;
     GlobalUnlock(handle);
     GlobalFree(handle);
+}
+
+void keep_spare_chunk(TextChunk* chunk, HGLOBAL* spare) {
+    if (*spare != 0) {
+        free_chunk(chunk);
+        return;
+    }
+    if (chunk->runsHandle != 0) {
+        GlobalUnlock(chunk->runsHandle);
+        GlobalFree(chunk->runsHandle);
+    }
+    *spare = chunk->memoryHandle;
+    GlobalUnlock(*spare);
+}
+
+void free_spare_chunk(HGLOBAL* spare) {
+    if (*spare != 0) {
+        GlobalFree(*spare);
+        *spare = 0;
+    }
 }
 
 void free_chunk_list(TextChunk* head) {
@@ -303,7 +356,7 @@ void drain_display_queue(Session* session) {
     session->mode |= MODE_DISPLAY_DRAIN;
     while (TextChunk* chunk = take_chunk(&session->displayQueue)) {
         show_chunk(session, chunk);
-        free_chunk(chunk);
+        keep_spare_chunk(chunk, &session->spareDisplayChunk);
     }
     session->mode &= static_cast<BYTE>(~MODE_DISPLAY_DRAIN);
 }

@@ -43,7 +43,10 @@ struct TextColours {
 // (at most one a character) behind the last one and reports it; reports null, linking nothing, when
 // the queue holds MAX_QUEUED_CHUNKS or memory cannot be had. Returns the queue head for the caller
 // to store back.
-TextChunk* append_chunk(TextChunk* head, TextChunk** chunk, int capacity, int runCapacity = 0);
+// With `spare` (a block kept by keep_spare_chunk) the new chunk takes that block when it is large
+// enough, and a fresh block is made with room to spare for the next one.
+TextChunk* append_chunk(TextChunk* head, TextChunk** chunk, int capacity, int runCapacity = 0,
+                        HGLOBAL* spare = nullptr);
 // Gives a received chunk a copy of its `count` runs; false, the chunk left without colours, when
 // no memory can be had.
 bool attach_runs(TextChunk* chunk, const ColourRun* runs, int count);
@@ -52,6 +55,10 @@ TextChunk* take_chunk(TextChunk** head);
 // Unlinks a chunk that was just appended and turned out not to be needed, and frees it.
 void discard_chunk(TextChunk** head, TextChunk* chunk);
 void free_chunk(TextChunk* chunk);
+// Frees a chunk but keeps its block in `spare` when that holds none (a bare-LF host's lines take a
+// display chunk each, shown and freed at once); free_spare_chunk frees it.
+void keep_spare_chunk(TextChunk* chunk, HGLOBAL* spare);
+void free_spare_chunk(HGLOBAL* spare);
 // Frees every chunk of the queue, the youngest first.
 void free_chunk_list(TextChunk* head);
 

@@ -321,8 +321,9 @@ TEST(Triggers, MatchingPicksWhatThePlainRulePicks) {
     };
     // Up to six characters: keys of one character, of two, and of two with four or more behind
     // them; without the one-character keys, which are candidates wherever their letter stands,
-    // the others are the only way to a match.
-    for (int shortest : {1, 2}) {
+    // the others are the only way to a match; with four characters or more in every pattern, every
+    // candidate passes the four-character hash first.
+    for (int shortest : {1, 2, 4, 6}) {
         SCOPED_TRACE(shortest);
         std::vector<Pattern> patterns;
         std::string file = "[Triggers]\n";
@@ -358,7 +359,7 @@ TEST(Triggers, MatchingPicksWhatThePlainRulePicks) {
             return "";
         };
         for (int round = 0; round < 1000; ++round) {
-            std::string line = text("abAB ,x\t", 0, 12);
+            std::string line = text("abAB ,x\t", 0, 20);
             script.harness().host_sends(line + "\r\n");
             ASSERT_EQ(script.sent(), plain_rule(line)) << "line \"" << line << "\"";
         }

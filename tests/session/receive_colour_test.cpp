@@ -94,6 +94,16 @@ TEST_F(ReceiveColour, BareLfHostsLinesKeepTheirColours) {
     EXPECT_EQ(styles(), std::string(7 + 7, 'g') + std::string(8, 'y') + std::string(5 + 8, 'r'));
 }
 
+// Each line's chunk may take the block of the line shown before it: longer and shorter lines in
+// turn, coloured or not, keep nothing of the one before.
+TEST_F(ReceiveColour, BareLfLinesTakeNothingOfTheLineShownBefore) {
+    harness.host_sends("\x1b[31m" + std::string(150, 'a') + "\x1b[m\nb\n" + std::string(300, 'c') +
+                       "\n\x1b[32md\x1b[m\ne\n");
+    EXPECT_EQ(harness.output_text(),
+              std::string(150, 'a') + "\r\nb\r\n" + std::string(300, 'c') + "\r\nd\r\ne\r\n");
+    EXPECT_EQ(styles(), std::string(152, 'r') + std::string(3 + 302, '.') + "ggg" + "...");
+}
+
 // The program's own lines are in the default colour, between coloured text of the host's.
 TEST_F(ReceiveColour, EchoLinesAreInTheDefaultColour) {
     harness.host_sends("\x1b[31mred, never reset\r\n");

@@ -29,6 +29,10 @@ struct EditControl {
     EditText text;
     EditLayout layout;
     bool dragging = false;
+    // The client area in cells, as of the count of geometry changes beside it.
+    display::CellRect cells{};
+    unsigned long cellsAt = 0;
+    bool hasCells = false;
 
     explicit EditControl(DWORD style)
         : text((style & ES_MULTILINE) != 0),
@@ -52,9 +56,15 @@ void notify(HWND hwnd, WORD code) {
     }
 }
 
-// The view follows the client area as drawn, in cells.
+// The view follows the client area as drawn, in cells. Working that out climbs the chain of
+// parents, so it is done again only after some window's geometry changed.
 void fit_view(HWND hwnd, EditControl& edit) {
-    display::CellRect cells = client_cells(hwnd);
+    if (!edit.hasCells || edit.cellsAt != geometryChanges) {
+        edit.cells = client_cells(hwnd);
+        edit.cellsAt = geometryChanges;
+        edit.hasCells = true;
+    }
+    const display::CellRect& cells = edit.cells;
     int columns = std::max(cells.right - cells.left, 0);
     int rows = std::max(cells.bottom - cells.top, 0);
     if (columns != edit.layout.columns() || rows != edit.layout.rows()) {

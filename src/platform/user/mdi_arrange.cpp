@@ -108,6 +108,7 @@ void arrange_mdi_icons(HWND client) {
         RECT place{left, area.bottom - CELL_HEIGHT, left + ICON_WIDTH, area.bottom};
         if (window->rect.left != place.left || window->rect.top != place.top) {
             window->rect = place;
+            note_geometry_change();
             request_redraw();
         }
         left += ICON_WIDTH;

@@ -278,12 +278,17 @@ MdiClient* mdi_client(HWND client) {
     return c;
 }
 
+// Only whether the parent is a client with its state: each use of that state prunes its lists
+// through mdi_client, so a child's every message need not.
 HWND mdi_client_of(HWND child) {
     Window* window = find_window(child);
     if (window == nullptr || !(window->style & WS_CHILD)) {
         return 0;
     }
-    return mdi_client(window->parent) != nullptr ? window->parent : 0;
+    Window* parent = find_window(window->parent);
+    bool isClient = parent != nullptr && parent->windowClass == client_class() &&
+                    !parent->extra.empty() && parent->extra[0] != 0;
+    return isClient ? window->parent : 0;
 }
 
 void refresh_mdi(HWND client) {

@@ -232,6 +232,7 @@ BOOL SetMenu(HWND hwnd, HMENU menu) {
     }
     bool hadBar = window->menu != 0;
     window->menu = menu;
+    note_geometry_change();
     request_redraw();
     if (hadBar != (menu != 0)) {
         invalidate_window(hwnd);

@@ -187,6 +187,19 @@ bool paint_waiting() {
 
 // One WM_PAINT per invalidation: the flag is cleared as the message is made, so a procedure that
 // does not validate cannot make the loop spin.
+namespace {
+
+// Paints are nearly always taken from the front, which a deque pops at far less cost.
+std::deque<HWND>::iterator erase_paint(std::deque<HWND>& queue, std::deque<HWND>::iterator at) {
+    if (at == queue.begin()) {
+        queue.pop_front();
+        return queue.begin();
+    }
+    return queue.erase(at);
+}
+
+}  // namespace
+
 bool take_paint_message(MSG* msg, HWND filter, bool remove) {
     std::deque<HWND>& queue = state().paintQueue;
     if (queue.empty()) {
@@ -195,7 +208,7 @@ bool take_paint_message(MSG* msg, HWND filter, bool remove) {
     for (auto at = queue.begin(); at != queue.end();) {
         Window* window = find_window(*at);
         if (window == nullptr || !window->needsPaint) {
-            at = queue.erase(at);
+            at = erase_paint(queue, at);
             continue;
         }
         if ((filter != 0 && *at != filter) || !is_shown(*at)) {
@@ -207,7 +220,7 @@ bool take_paint_message(MSG* msg, HWND filter, bool remove) {
         *msg = {*at, WM_PAINT, 0, 0, zirt::platform::coarse_tick_count(), {}};
         if (remove) {
             window->needsPaint = false;
-            queue.erase(at);
+            erase_paint(queue, at);
         }
         return true;
     }

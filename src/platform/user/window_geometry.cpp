@@ -137,6 +137,7 @@ void set_show_state(HWND hwnd, ShowState state) {
     }
     window->show = state;
     window->style &= ~(WS_MAXIMIZE | WS_MINIMIZE);
+    note_geometry_change();
     switch (state) {
         case ShowState::Normal:
             window->rect = window->restoreRect;
@@ -179,6 +180,7 @@ void fit_into_area(HWND hwnd) {
     }
     if (!same_rect(place, window->rect)) {
         window->rect = place;
+        note_geometry_change();
         invalidate_window(hwnd);
         if (window->show == ShowState::Maximized) {
             send_size_and_move(hwnd, SIZE_MAXIMIZED);
@@ -319,6 +321,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
     }
     RECT old = window->rect;
     RECT& rect = window->rect;
+    note_geometry_change();
     if (!(flags & SWP_NOMOVE)) {
         rect = {x, y, x + (old.right - old.left), y + (old.bottom - old.top)};
     }

@@ -72,6 +72,13 @@ inline constexpr HWND FIRST_HWND = 0x0010;
 // pages of handles never issued stay untouched.
 extern constinit Window* windowSlots[0x10000];
 
+// Counts changes to any window's rectangle, show state, style, menu or parent, and windows made
+// and destroyed: a rectangle worked out up the chain of parents under the same count still holds.
+inline unsigned long geometryChanges = 0;
+inline void note_geometry_change() {
+    ++geometryChanges;
+}
+
 // Inline: every message sent looks its window up.
 inline Window* find_window(HWND hwnd) {
     return hwnd < FIRST_HWND ? nullptr : windowSlots[hwnd];

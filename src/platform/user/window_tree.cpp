@@ -118,6 +118,7 @@ HWND insert_window(WindowClass* windowClass, const CREATESTRUCT& create, HWND ow
     ++windowClass->windows;
     Window& placed = *window;
     windowSlots[hwnd] = window.release();
+    note_geometry_change();
     put_on_top(siblings_of(placed), hwnd, placed.style);
     return hwnd;
 }
@@ -135,6 +136,7 @@ void remove_window(HWND hwnd) {
     --window->windowClass->windows;
     HMENU menu = window->menu;
     delete std::exchange(windowSlots[hwnd], nullptr);
+    note_geometry_change();
     forget_fills(hwnd);
     // The menu bar goes with its window, as on the original platform.
     if (menu != 0) {
@@ -315,6 +317,7 @@ LONG_PTR SetWindowLong(HWND hwnd, int index, LONG_PTR value) {
             return old;
         case GWL_STYLE:
             window->style = static_cast<DWORD>(value);
+            note_geometry_change();
             request_redraw();
             return old;
         default:

@@ -277,6 +277,22 @@ TEST_F(EditControl, ShownOnScreenWithPasswordStarsAndWrappedWords) {
     EXPECT_EQ(user.screen_row(4), "            └──────────┘                ");
 }
 
+// The view follows the client area however it changes: by a move that sends WM_SIZE, and by a
+// frame taken away, which sends none.
+TEST_F(EditControl, TheViewFollowsTheClientAreaWhenTheFrameGoes) {
+    HWND wrapped = make(WS_CHILD | WS_VISIBLE | WS_BORDER | ES_MULTILINE, 0, 0, 12, 4);
+    append(wrapped, "the quick brown");
+    EXPECT_EQ(user.screen_row(1), "│the quick │" + std::string(28, ' '));
+    MoveWindow(wrapped, 0, 0, 16 * 9, 4 * 16, TRUE);
+    append(wrapped, " fox");
+    EXPECT_EQ(user.screen_row(1), "│the quick     │" + std::string(24, ' '));
+    EXPECT_EQ(user.screen_row(2), "│brown fox     │" + std::string(24, ' '));
+    SetWindowLong(wrapped, GWL_STYLE, WS_CHILD | WS_VISIBLE | ES_MULTILINE);
+    append(wrapped, " jumps");
+    EXPECT_EQ(user.screen_row(0), "the quick brown" + std::string(25, ' '));
+    EXPECT_EQ(user.screen_row(1), "fox jumps" + std::string(31, ' '));
+}
+
 // EM_SETPASSWORDCHAR masks a control's text at run time, keeps it from the clipboard meanwhile,
 // and shows it again with 0; the text itself never changes.
 TEST_F(EditControl, APasswordCharacterMasksTheTextUntilItIsTakenAway) {
