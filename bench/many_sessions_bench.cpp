@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_program.h"
 #include "platform/api.h"
 #include "platform/display/headless_backend.h"
 #include "session/session.h"
@@ -58,36 +59,8 @@ std::string game_stream(size_t bytes) {
     return stream;
 }
 
-struct Program {
-    zirt::display::HeadlessBackend screen{{120, 40}};
-    std::string folder;
-
-    Program() {
-        zirt::display::set_backend(&screen);
-        allocate_program_buffers();
-        std::strcpy(requestCharacter, "Hero");
-        std::strcpy(requestScript, "");
-        hInstance = zirt::platform::program_instance();
-        WSADATA data{};
-        WSAStartup(0x0101, &data);
-        zirt::testing::register_test_session_class();
-        resolvedAddress = inet_addr("127.0.0.1");
-        // Each host's close ends its session with a box; the person closes it.
-        screen.set_idle_handler([](zirt::display::HeadlessBackend& backend) {
-            if (FindWindow("#32770", "Session End") != 0) {
-                backend.push_key({VK_RETURN, false, 0, "\r"});
-            }
-        });
-        std::string pattern = (std::filesystem::temp_directory_path() / "zirt-bench-XXXXXX");
-        folder = mkdtemp(pattern.data());
-    }
-    ~Program() {
-        zirt::testing::onOutputChangeOf = nullptr;
-        WSACleanup();
-        free_program_buffers();
-        zirt::display::set_backend(nullptr);
-        std::filesystem::remove_all(folder);
-    }
+struct Program : zirt::bench::BenchProgram {
+    Program() : BenchProgram({120, 40}) {}
 };
 
 double milliseconds(Clock::duration duration) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "bench_program.h"
 #include "platform/api.h"
 #include "platform/display/headless_backend.h"
 #include "session/receive_path.h"
@@ -97,34 +98,8 @@ std::string game_stream_of_lines() {
     return stream;
 }
 
-struct Program {
-    zirt::display::HeadlessBackend screen{{80, 24}};
-    std::string folder;
-
-    Program() {
-        zirt::display::set_backend(&screen);
-        allocate_program_buffers();
-        std::strcpy(requestCharacter, "Hero");
-        hInstance = zirt::platform::program_instance();
-        WSADATA data{};
-        WSAStartup(0x0101, &data);
-        zirt::testing::register_test_session_class();
-        resolvedAddress = inet_addr("127.0.0.1");
-        // The host's close ends a session with a box; the person closes it.
-        screen.set_idle_handler([](zirt::display::HeadlessBackend& backend) {
-            if (FindWindow("#32770", "Session End") != 0) {
-                backend.push_key({VK_RETURN, false, 0, "\r"});
-            }
-        });
-        std::string pattern = (std::filesystem::temp_directory_path() / "zirt-bench-XXXXXX");
-        folder = mkdtemp(pattern.data());
-    }
-    ~Program() {
-        WSACleanup();
-        free_program_buffers();
-        zirt::display::set_backend(nullptr);
-        std::filesystem::remove_all(folder);
-    }
+struct Program : zirt::bench::BenchProgram {
+    Program() : BenchProgram({80, 24}) {}
 };
 
 // A script file whose 50 triggers (random six-letter words, none in the stream) are all armed by
