@@ -6,7 +6,7 @@
 # With --demo, zirt_flood_bench against the demo host's --flood instead (no harness needed).
 # Usage: bench/flood.sh [--mb N] [--runs N] [--triggers K] [--eol crlf|lf]
 #        bench/flood.sh --demo [MB] [RUNS] [--firing]
-# Environment: BENCH_HARNESS (default /work/shared/bench), FREQUENCY (perf's rate, 2000), TMPDIR.
+# Environment: BENCH_HARNESS (default ../shared/bench beside the project), FREQUENCY (perf's rate, 2000), TMPDIR.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -44,7 +44,7 @@ if [ "${1:-}" = --demo ]; then
     exit 0
 fi
 
-harness=${BENCH_HARNESS:-/work/shared/bench}
+harness=${BENCH_HARNESS:-$(cd "$(dirname "$0")" && pwd)/../../shared/bench}
 [ -x "$harness/run_peer.sh" ] || { echo "flood.sh: no harness in $harness (or use --demo)" >&2; exit 2; }
 mb=20 runs=5 triggers=10 eol=crlf
 while [ $# -gt 0 ]; do

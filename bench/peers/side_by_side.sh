@@ -9,11 +9,11 @@
 #   --out FILE          the per-run JSON lines (default bench/results/side_by_side-DATE.jsonl)
 #   --reply-all-check   one more round in which every trigger answers (zirt only), so that the
 #                       harness checks every trigger's firings, not only the hungry ones
-# Environment: BENCH_HARNESS (default /work/shared/bench), ZIRT_BIN (see zirt.sh), TMPDIR.
+# Environment: BENCH_HARNESS (default ../shared/bench beside the project), ZIRT_BIN (see zirt.sh), TMPDIR.
 # Installs the peers with apt-get when they are missing (as root).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-harness=${BENCH_HARNESS:-/work/shared/bench}
+harness=${BENCH_HARNESS:-$(cd "$(dirname "$0")" && pwd)/../../../shared/bench}
 runs=5 mb=20 out= check=0
 while [ $# -gt 0 ]; do
   case $1 in

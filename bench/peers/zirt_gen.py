@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""zirt_gen.py SPEC_JSON OUT_ZRT - a ZIRT script file for the flood harness's trigger spec.
+"""zirt_gen.py TRIGGERS_JSON OUT_ZRT - a ZIRT script file for the flood harness's trigger list.
 
 One trigger per pattern, each armed for ever by the script's init label: a pattern with a reply
 sends it (`say`), one without fills a variable (`set`, the cheapest local action the script
@@ -42,9 +42,9 @@ def arming_labels(arms, first):
 
 
 def main():
-    spec = json.load(open(sys.argv[1]))
+    wanted = json.load(open(sys.argv[1]))
     variables, triggers, scripts, arms = [], [], [], []
-    for t in spec["triggers"]:
+    for t in wanted["triggers"]:
         label = name(t["name"])
         triggers.append("%s=%s" % (label, quoted(t["pattern"], PATTERN_LIMIT)))
         if t.get("reply"):
@@ -54,12 +54,12 @@ def main():
             variables.append("%s=,16" % var)
             scripts.append('%s=set %s "1"' % (label, var))
         arms.append("trigger %s %s" % (label, label))
-    triggers.append("mb_end=%s" % quoted(spec["end_pattern"], PATTERN_LIMIT))
-    scripts.append("mb_end=say %s" % quoted(spec["end_reply"], 200))
+    triggers.append("mb_end=%s" % quoted(wanted["end_pattern"], PATTERN_LIMIT))
+    scripts.append("mb_end=say %s" % quoted(wanted["end_reply"], 200))
     arms.append("trigger mb_end mb_end")
     labels = arming_labels(arms, "mb_arm")
     init = ";".join("do %s" % label for label, _ in labels)
-    scripts.append("init=%s;say %s" % (init, quoted(spec["login_line"], 200)))
+    scripts.append("init=%s;say %s" % (init, quoted(wanted["login_line"], 200)))
     scripts.extend("%s=%s" % label for label in labels)
     out = ["; generated from %s for the flood harness; do not edit" % sys.argv[1].rsplit("/", 1)[-1]]
     out += ["[Variables]"] + variables + ["[Triggers]"] + triggers + ["[Scripts]"] + scripts
