@@ -39,4 +39,26 @@ BenchProgram::~BenchProgram() {
     std::filesystem::remove_all(folder);
 }
 
+std::string game_stream(std::size_t bytes, bool escapedBytes) {
+    constexpr std::size_t LINE_BYTES = 80;
+    const std::string text = "You hit the goblin. The goblin is bleeding. Exits: north, south, up";
+    auto line = [&](const std::string& before, const std::string& after) {
+        std::string made = before + text;
+        made.resize(LINE_BYTES - 2 - after.size(), '.');
+        return made + after + "\r\n";
+    };
+    const std::string plain = line("", "");
+    const std::string coloured = line("\x1b[1;33m", "\x1b[0m");
+    std::string accented = plain;
+    if (escapedBytes) {
+        accented.replace(10, 2, "\xff\xff");
+    }
+    std::string stream;
+    stream.reserve(bytes);
+    for (int n = 1; stream.size() + LINE_BYTES <= bytes; ++n) {
+        stream += n % 4 == 0 ? coloured : n % 100 == 1 ? accented : plain;
+    }
+    return stream;
+}
+
 }  // namespace zirt::bench

@@ -3,6 +3,7 @@
 // its own for the logs. The host's close ends a session with a box; the person closes it.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "platform/display/headless_backend.h"
@@ -18,5 +19,9 @@ struct BenchProgram {
     zirt::display::HeadlessBackend screen;
     std::string folder;
 };
+
+// A CR LF game host's stream of `bytes`, 80 bytes a line, every fourth line coloured (a colour
+// change in and one out); with `escapedBytes`, a 255 byte (IAC IAC) in every 100th line.
+std::string game_stream(std::size_t bytes, bool escapedBytes);
 
 }  // namespace zirt::bench

@@ -42,23 +42,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int SESSIONS = 20;
 constexpr size_t LINE_BYTES = 80;
 
-std::string game_stream(size_t bytes) {
-    const std::string text = "You hit the goblin. The goblin is bleeding. Exits: north, south, up";
-    auto line = [&](const std::string& before, const std::string& after) {
-        std::string made = before + text;
-        made.resize(LINE_BYTES - 2 - after.size(), '.');
-        return made + after + "\r\n";
-    };
-    const std::string plain = line("", "");
-    const std::string coloured = line("\x1b[1;33m", "\x1b[0m");
-    std::string stream;
-    stream.reserve(bytes);
-    for (int n = 1; stream.size() + LINE_BYTES <= bytes; ++n) {
-        stream += n % 4 == 0 ? coloured : plain;
-    }
-    return stream;
-}
-
 struct Program : zirt::bench::BenchProgram {
     Program() : BenchProgram({120, 40}) {}
 };
@@ -104,7 +87,8 @@ void BM_TwentySessionsFlooded(benchmark::State& state) {
     Program program;
     LoopbackListener listener(SESSIONS);
     requestPortNumber = listener.port();
-    const std::string stream = game_stream(static_cast<size_t>(state.range(0)) * 1000 * 1000);
+    const std::string stream =
+        zirt::bench::game_stream(static_cast<size_t>(state.range(0)) * 1000 * 1000, false);
     size_t shownBytes = stream.size();
     for (const char* sequence : {"\x1b[1;33m", "\x1b[0m"}) {
         for (size_t at = stream.find(sequence); at != std::string::npos;

@@ -76,27 +76,6 @@ std::string telnet_stream_of_lines() {
     return stream;
 }
 
-// The first in-process target: a CR LF telnet game host whose every fourth line is coloured (a
-// colour change in and one out), with a 255 byte (IAC IAC) in every 100th line. 80 bytes a line on
-// the wire.
-std::string game_stream_of_lines() {
-    const std::string text = "You hit the goblin. The goblin is bleeding. Exits: north, south, up";
-    auto line = [&](const std::string& before, const std::string& after) {
-        std::string made = before + text;
-        made.resize(LINE_BYTES - 2 - after.size(), '.');
-        return made + after + "\r\n";
-    };
-    const std::string plain = line("", "");
-    const std::string coloured = line("\x1b[1;33m", "\x1b[0m");
-    std::string accented = plain;
-    accented.replace(10, 2, "\xff\xff");
-    std::string stream;
-    stream.reserve(STREAM_BYTES);
-    for (int n = 1; stream.size() + LINE_BYTES <= STREAM_BYTES; ++n) {
-        stream += n % 4 == 0 ? coloured : n % 100 == 1 ? accented : plain;
-    }
-    return stream;
-}
 
 struct Program : zirt::bench::BenchProgram {
     Program() : BenchProgram({80, 24}) {}
@@ -265,7 +244,7 @@ BENCHMARK(BM_CrLfHostTelnetStreamCompressed)->Unit(benchmark::kMillisecond)->Use
 // telnet and colour decoding on, 50 armed triggers that never match: at least 2.5 M lines/s. The
 // second is BM_BareLfHostStream: at least 1.5 M lines/s.
 void BM_TargetCrLfGameHostWith50Triggers(benchmark::State& state) {
-    run_stream(state, game_stream_of_lines(), true);
+    run_stream(state, zirt::bench::game_stream(STREAM_BYTES, true), true);
 }
 BENCHMARK(BM_TargetCrLfGameHostWith50Triggers)->Unit(benchmark::kMillisecond)->UseRealTime();
 
