@@ -288,6 +288,10 @@ bool process_received_line(Session* session, char* line, bool ends) {
         return !session->released;
     }
     const auto held = static_cast<std::size_t>(session->heldLineLength);
+    if (held == 0 && ends) {  // the common line: whole, nothing held before it
+        match_triggers(session, line);
+        return !session->released;
+    }
     const bool heldFired = held > 0 && session->heldLineFired != 0;
     const std::size_t length = std::strlen(line);
     session->heldLineLength = 0;
