@@ -9,6 +9,7 @@
 #include "session/receive_path.h"
 #include "session/send_path.h"
 #include "session/session.h"
+#include "session/text_chunk.h"
 #include "shell/program_buffers.h"
 #include "shell/program_state.h"
 #include "shell/warnings.h"
@@ -86,6 +87,7 @@ void keep_trigger_line(Session* session, const char* line, short word) {
 }
 
 bool fire(Session* session, TriggerEntry* trigger, const char* line, short word) {
+    drain_display_queue(session);  // the label may look at the pane, or open a box over it
     if (trigger->expiry != EXPIRY_NEVER) {
         set_expiry(session, trigger, 0);
         stop_timeout(session);

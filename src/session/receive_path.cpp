@@ -122,16 +122,29 @@ int decode_colours(Session* session, TextChunk* chunk, int count) {
     return count;
 }
 
-// Text from the received chunk under way goes to the pane in the chunk's colours.
-void display_received_text(Session* session, const char* text, bool addCrLf) {
+// The colours of a text inside the received chunk under way; false when it has none.
+bool received_colours(const Session* session, const char* text, TextColours* colours) {
     const TextChunk* chunk = session->drainedChunk;
     if (chunk == nullptr || chunk->runCount == 0 || std::less<const char*>()(text, chunk->text) ||
         std::less<const char*>()(chunk->text + chunk->length, text)) {
-        display_text(session, text, addCrLf);
-        return;
+        return false;
     }
-    TextColours colours{chunk->runs, chunk->runCount, static_cast<int>(text - chunk->text)};
-    display_coloured_text(session, text, addCrLf, &colours);
+    *colours = {chunk->runs, chunk->runCount, static_cast<int>(text - chunk->text)};
+    return true;
+}
+
+// Text from the received chunk under way goes to the pane in the chunk's colours.
+void display_received_text(Session* session, const char* text) {
+    TextColours colours{};
+    display_coloured_text(session, text, false,
+                          received_colours(session, text, &colours) ? &colours : nullptr);
+}
+
+// A bare-LF host's line, with CR LF added.
+void display_received_line(Session* session, const char* line) {
+    TextColours colours{};
+    gather_received_line(session, line,
+                         received_colours(session, line, &colours) ? &colours : nullptr);
 }
 
 // A CR LF host's chunk for the pane: the text between its prompt marks (a chunk has them where a
@@ -140,7 +153,7 @@ void display_received_text(Session* session, const char* text, bool addCrLf) {
 void display_received(Session* session, const char* text, int length) {
     const char* end = text + length;
     for (const char* piece = text; piece < end; piece += std::strlen(piece) + 1) {
-        display_received_text(session, piece, false);
+        display_received_text(session, piece);
     }
 }
 
@@ -274,7 +287,7 @@ bool process_received_chunk(Session* session, TextChunk* chunk) {
 // at most. A line too long to hold goes to the triggers in its pieces.
 bool process_received_line(Session* session, char* line, bool ends) {
     if (session->mode & MODE_BARE_LF_HOST) {
-        display_received_text(session, line, true);
+        display_received_line(session, line);
     }
     // Closing ends the scripts, not the showing: while the session has its panes, what it received
     // is still shown and logged.
@@ -371,6 +384,7 @@ bool pump_messages(Session* session, int count) {
             session->status |= STATUS_CLOSING;
             break;
         }
+        drain_display_queue(session);  // the message may look at the pane: the lines gathered first
         if (cancelDialog != 0 && msg.message == WM_KEYDOWN &&
             (msg.wParam == VK_RETURN || msg.wParam == VK_ESCAPE)) {
             SendMessage(cancelDialog, WM_COMMAND, CANCEL_COMMAND, 0);

@@ -187,7 +187,7 @@ bool destroy_session(HWND hwndSession) {
     free_chunk_list(session->receiveQueue);
     free_chunk_list(session->displayQueue);
     free_spare_chunk(&session->spareDisplayChunk);
-    session->receiveQueue = session->displayQueue = nullptr;
+    session->receiveQueue = session->displayQueue = session->displayBatch = nullptr;
     HGLOBAL* blocks[] = {&session->lineBufferHandle, &session->characterNameHandle,
                          &session->passwordHandle};
     for (HGLOBAL* block : blocks) {

@@ -127,6 +127,9 @@ struct Session {
     // drain is working through (the text shown from it takes its colour runs along).
     AnsiDecoder ansiDecoder;
     const TextChunk* drainedChunk;
+    // The display chunk at the end of displayQueue that a bare-LF host's lines of the received
+    // chunk under way are gathered in (text_chunk.h); null when none is open.
+    TextChunk* displayBatch;
     // TLS (connecting.cpp): whether the session speaks it, and the key its host's certificate is
     // trusted under ("host:port").
     BYTE tls;

@@ -73,7 +73,54 @@ bool queue_display_piece(Session* session, const char* text, int length, const c
     std::memcpy(chunk->text + length, tail, static_cast<size_t>(tailLength) + 1);
     chunk->length = static_cast<short>(length + tailLength);
     chunk->runCount = static_cast<short>(slice_runs(colours, from, length, chunk->runs));
+    session->displayBatch = nullptr;  // no longer the last chunk
     return true;
+}
+
+// A batch holds a received chunk's worth of lines and their runs; a line that does not fit starts
+// the next batch.
+constexpr int BATCH_TEXT_SIZE = CHUNK_TEXT_SIZE - 1;
+constexpr int BATCH_RUNS = 1024;
+
+// Whether `batch` has room for `length` more characters and CR LF, with `runCount` more runs and
+// one to go back to the default colour.
+bool batch_holds(const TextChunk* batch, std::size_t length, int runCount) {
+    return batch != nullptr &&
+           static_cast<std::size_t>(batch->length) + length + 2 <=
+               static_cast<std::size_t>(batch->capacity) &&
+           batch->runCount + runCount + 1 <= BATCH_RUNS;
+}
+
+TextChunk* open_batch(Session* session) {
+    TextChunk* chunk = nullptr;
+    session->displayQueue = append_chunk(session->displayQueue, &chunk, BATCH_TEXT_SIZE, BATCH_RUNS,
+                                         &session->spareDisplayChunk);
+    session->displayBatch = chunk;
+    return chunk;
+}
+
+// Appends `length` characters of `text` and CR LF to `batch`, with the runs of `colours` from
+// `from` moved to where the text goes. Each line's colours start afresh: one that begins in the
+// default colour after a line that ended in another gets a run back to it.
+void append_to_batch(TextChunk* batch, const char* text, std::size_t length,
+                     const TextColours* colours, int from) {
+    ColourRun* runs = batch->runs + batch->runCount;
+    int added = slice_runs(colours, from, static_cast<int>(length), runs);
+    bool startsInDefault = added == 0 || runs[0].offset != 0;
+    if (startsInDefault && batch->runCount > 0 &&
+        batch->runs[batch->runCount - 1].style != TS_DEFAULT) {
+        std::memmove(runs + 1, runs, static_cast<std::size_t>(added) * sizeof(ColourRun));
+        runs[0] = {0, TS_DEFAULT};
+        ++added;
+    }
+    for (int i = 0; i < added; ++i) {
+        runs[i].offset = static_cast<WORD>(runs[i].offset + batch->length);
+    }
+    char* end = batch->text + batch->length;
+    std::memcpy(end, text, length);
+    std::memcpy(end + length, "\r\n", 3);
+    batch->length = static_cast<short>(batch->length + static_cast<int>(length) + 2);
+    batch->runCount = static_cast<short>(batch->runCount + added);
 }
 
 // Receive drains take turns (see drain_receive_queue): the line pumps running now, and the session
@@ -266,6 +313,10 @@ bool drain_one_chunk(Session* session) {
     session->drainedChunk = chunk;
     bool goOn = process_received_chunk(session, chunk);
     session->drainedChunk = nullptr;
+    if (!session->released) {
+        drain_display_queue(session);  // the lines gathered last
+        session->displayBatch = nullptr;
+    }
     free_chunk(chunk);
     return goOn;
 }
@@ -349,12 +400,33 @@ void display_coloured_text(Session* session, const char* text, bool addCrLf,
     drain_display_queue(session);
 }
 
+void gather_received_line(Session* session, const char* text, const TextColours* colours) {
+    const std::size_t length = std::strlen(text);
+    if ((session->mode & MODE_OUTPUT_FOCUSED) || length + 2 > BATCH_TEXT_SIZE) {
+        display_coloured_text(session, text, true, colours);
+        return;
+    }
+    const int from = colours != nullptr ? colours->base : 0;
+    TextChunk* batch = session->displayBatch;
+    if (!batch_holds(batch, length, slice_runs(colours, from, static_cast<int>(length), nullptr))) {
+        batch = open_batch(session);
+    }
+    if (batch == nullptr) {
+        display_coloured_text(session, text, true, colours);  // which knows what to do without
+        return;
+    }
+    append_to_batch(batch, text, length, colours, from);
+}
+
 void drain_display_queue(Session* session) {
     if (session->mode & (MODE_OUTPUT_FOCUSED | MODE_DISPLAY_DRAIN)) {
         return;
     }
     session->mode |= MODE_DISPLAY_DRAIN;
     while (TextChunk* chunk = take_chunk(&session->displayQueue)) {
+        if (chunk == session->displayBatch) {
+            session->displayBatch = nullptr;
+        }
         show_chunk(session, chunk);
         keep_spare_chunk(chunk, &session->spareDisplayChunk);
     }

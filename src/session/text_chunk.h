@@ -1,7 +1,8 @@
 // Queues of text chunks: the received bytes waiting to be split into lines, and the texts waiting
 // for the output pane. A queue is a pointer to its oldest chunk, null when empty, and never holds
-// more than MAX_QUEUED_CHUNKS. Every piece of text gets a fresh chunk; a chunk is owned by its
-// queue until taken, then by the drain that took it, which frees it.
+// more than MAX_QUEUED_CHUNKS. Every piece of text gets a fresh chunk, but for a bare-LF host's
+// lines, gathered in one (gather_received_line); a chunk is owned by its queue until taken, then by
+// the drain that took it, which frees it.
 #pragma once
 
 #include "platform/api.h"
@@ -55,8 +56,8 @@ TextChunk* take_chunk(TextChunk** head);
 // Unlinks a chunk that was just appended and turned out not to be needed, and frees it.
 void discard_chunk(TextChunk** head, TextChunk* chunk);
 void free_chunk(TextChunk* chunk);
-// Frees a chunk but keeps its block in `spare` when that holds none (a bare-LF host's lines take a
-// display chunk each, shown and freed at once); free_spare_chunk frees it.
+// Frees a chunk but keeps its block in `spare` when that holds none (a display chunk is shown and
+// freed at once, and the next one comes soon); free_spare_chunk frees it.
 void keep_spare_chunk(TextChunk* chunk, HGLOBAL* spare);
 void free_spare_chunk(HGLOBAL* spare);
 // Frees every chunk of the queue, the youngest first.
@@ -84,4 +85,12 @@ void display_text(Session* session, const char* text, bool addCrLf);
 // the colour the text ends in.
 void display_coloured_text(Session* session, const char* text, bool addCrLf,
                            const TextColours* colours);
+// A bare-LF host's received line, with CR LF added, in its colours. It joins the lines before it
+// in one display chunk (the session's displayBatch) and waits there until something could look at
+// the output pane: drain_display_queue, which any other text's display, a dispatched message, a
+// firing trigger and the end of the received chunk call, shows it with them in one append, as a
+// CR LF host's chunk is shown. While the pane holds its text (it has the focus), or for a line
+// too long for a chunk, it is queued as display_coloured_text queues it.
+void gather_received_line(Session* session, const char* text, const TextColours* colours);
+// Shows what the display queue holds, unless the output pane holds it.
 void drain_display_queue(Session* session);

@@ -10,6 +10,7 @@
 #include "script/functions.h"
 #include "script/triggers.h"
 #include "script_session.h"
+#include "shell/program_state.h"
 #include "support/fresh_state.h"
 #include "support/modal_answers.h"
 
@@ -52,6 +53,25 @@ TEST(Triggers, AMatchRunsTheLabelAfterEchoingItsDoLine) {
     script.harness().host_sends("You are HUNGRY.\r\n");
     EXPECT_EQ(script.sent(), "eat\r\n");
     EXPECT_EQ(script.shown(), "You are HUNGRY.\r\nHero*> ;do eat\r\nHero>> eat\r\n");
+}
+
+// A bare-LF host's lines wait to be shown together, but not past a trigger: a box its label opens
+// stands over the line that fired it and those before, the rest coming after.
+TEST(Triggers, ABoxOfATriggersLabelStandsOverTheLinesUpToItsLine) {
+    ScriptSession script("[Triggers]\ntwo=two\n\n[Scripts]\nask=popup seen\n");
+    script.run("trigger two ask");
+    script.shown();
+    echo_sends = 0;  // no echo of the do line, which would show the lines before it anyway
+    std::string shownAtTheBox;
+    ModalAnswers answers(script.user());
+    answers.then([&](TestUser& user) {
+        shownAtTheBox = script.harness().output_text();
+        user.queue_press(VK_RETURN);
+    });
+    script.harness().host_sends("one\ntwo\nthree\n");
+    EXPECT_EQ(shownAtTheBox, "one\r\ntwo\r\n");
+    EXPECT_EQ(script.shown(), "one\r\ntwo\r\nthree\r\n");
+    echo_sends = 1;
 }
 
 TEST(Triggers, LeftmostPositionWinsThenFileOrderAndOneTriggerPerLine) {

@@ -37,9 +37,15 @@ int queued_chunks(const Session* session) {
     return count;
 }
 
+// A message for the next line pump of a drain to dispatch: the lines gathered until then are shown
+// first, so that an output change marks where the drain is. Posted when "a"'s text is read, the
+// drain's first line shows at once.
+void nudge() {
+    PostMessage(0, WM_NULL, 0, 0);
+}
+
 // The harness's session ("a", a bare-LF host, so that every line gets its pump) and a second
-// one
-// ("b") with a host of its own. Every change of either output pane is recorded in order.
+// one ("b") with a host of its own. Every change of either output pane is recorded in order.
 class DrainTurns : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -58,6 +64,11 @@ class DrainTurns : public ::testing::Test {
                 otherHost = otherListener.accept();
                 return otherHost.valid();
             }));
+        onSocketEvent = [&](HWND window, WORD event) {
+            if (window == harness.window() && event == FD_READ) {
+                nudge();
+            }
+        };
         onOutputChangeOf = [&](HWND window) {
             changes.push_back(window == other ? 'b' : 'a');
             if (onChange) {
@@ -67,6 +78,7 @@ class DrainTurns : public ::testing::Test {
     }
     void TearDown() override {
         onOutputChangeOf = nullptr;
+        onSocketEvent = nullptr;
         if (IsWindow(other)) {
             DestroyWindow(other);
         }
@@ -90,14 +102,20 @@ class DrainTurns : public ::testing::Test {
 
 TEST_F(DrainTurns, AnotherSessionsTextWaitsUntilTheLinesBeforeItAreDone) {
     // Once "a" is at its first line, "b" gets text; "a"'s line pumps see it come.
+    bool aWasDoneBeforeB = false;
     onChange = [&](HWND window) {
-        if (window != other && changes.size() == 1) {
+        if (window != other && changes == "a") {
             otherHost.write_some("b1\r\nb2\r\n");
+        }
+        if (window == other && changes.back() == 'b' && changes.find('b') == changes.size() - 1) {
+            aWasDoneBeforeB = harness.output_text().find("a300\r\n") != std::string::npos;
         }
     };
     harness.host_sends(numbered_lines("a", 300, "\n"));
     harness.run();
-    EXPECT_EQ(changes, std::string(300, 'a') + "b");
+    EXPECT_TRUE(aWasDoneBeforeB);
+    EXPECT_EQ(changes.find('b'), changes.size() - 1);
+    EXPECT_GT(changes.size(), 2U);  // "a" was shown while "b"'s text waited
     EXPECT_EQ(other_output(), "b1\r\nb2\r\n");
 }
 
@@ -109,6 +127,7 @@ TEST_F(DrainTurns, ASessionWaitingForItsTurnReadsOnlyALittleAhead) {
         if (window != other) {
             written += otherHost.write_some(std::string_view(flood).substr(written));
             mostQueued = std::max(mostQueued, queued_chunks(session_from_window(other)));
+            nudge();  // a change at every line
         }
     };
     harness.host_sends(numbered_lines("a", 2000, "\n"));

@@ -4,12 +4,14 @@
 
 #include "platform/api.h"
 #include "session/receive_path.h"
+#include "session/send_path.h"
 #include "session/session.h"
 #include "session/text_chunk.h"
 #include "shell/program_state.h"
 #include "support/fresh_state.h"
 #include "support/modal_answers.h"
 #include "support/session_harness.h"
+#include "support/test_session_window.h"
 
 namespace zirt::testing {
 namespace {
@@ -38,6 +40,38 @@ TEST_F(ReceivePath, BareLfHostLinesAreSplitAndShownWithCrLf) {
     harness.host_sends("one\ntwo\n\nthree\n\rfour\r\rfive");
     EXPECT_TRUE(harness.session()->mode & MODE_BARE_LF_HOST);
     EXPECT_EQ(harness.output_text(), "one\r\ntwo\r\nthree\r\nfour\r\nfive\r\n");
+}
+
+// A bare-LF host's read goes into the pane in one append when nothing could look at the pane
+// between its lines; a key taken between two lines finds the lines before it shown, and its echo
+// stands between them.
+TEST_F(ReceivePath, BareLfLinesAreShownTogetherUnlessSomethingComesBetween) {
+    int changes = 0;
+    onOutputChange = [&] { ++changes; };
+    harness.host_sends("one\ntwo\nthree\n");
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(harness.output_text(), "one\r\ntwo\r\nthree\r\n");
+    // A line typed as the read comes, taken by the first line's pump.
+    WNDCLASS info{};
+    info.lpfnWndProc = [](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        if (message == WM_USER) {
+            send_line(reinterpret_cast<Session*>(lParam), "hi", nullptr);
+            return 0;
+        }
+        return DefWindowProc(hwnd, message, wParam, lParam);
+    };
+    info.lpszClassName = "TYPIST";
+    RegisterClass(&info);
+    HWND typist = CreateWindow("TYPIST", "", WS_POPUP, 0, 0, 0, 0, 0, 0, 0, nullptr);
+    onSocketEvent = [&](HWND, WORD event) {
+        if (event == FD_READ) {
+            PostMessage(typist, WM_USER, 0, reinterpret_cast<LPARAM>(harness.session()));
+        }
+    };
+    harness.host_sends("four\nfive\n");
+    EXPECT_EQ(harness.output_text(), "one\r\ntwo\r\nthree\r\nfour\r\nHero>> hi\r\nfive\r\n");
+    EXPECT_EQ(harness.host_received(), "hi\r\n");
+    DestroyWindow(typist);
 }
 
 TEST_F(ReceivePath, FirstChunkWithoutLfDecidesForCrLfUntilAChunkStartsWithLf) {

@@ -54,10 +54,16 @@ TEST_F(SessionLifetime, DestroyedFromInsideThePumpInTheMiddleOfAChunk) {
     HWND session = harness.window();
     harness.host_sends("first\n");  // decides for a bare-LF host
     globalLogFile = _lcreat("all.log", 0);
-    int changes = 0;
     onOutputChange = [&] {
-        if (++changes == 2) {  // "third" was just shown
+        if (harness.output_text().ends_with("second\r\n")) {
             PostMessage(closer, CLOSE_SESSION, session, 0);
+        }
+    };
+    // A message for the first line's pump shows that line first (the lines of a read are
+    // otherwise shown together, once nothing can look at the pane before).
+    onSocketEvent = [](HWND, WORD event) {
+        if (event == FD_READ) {
+            PostMessage(0, WM_NULL, 0, 0);
         }
     };
     unsigned blocks = zirt::platform::live_global_blocks();
@@ -66,7 +72,7 @@ TEST_F(SessionLifetime, DestroyedFromInsideThePumpInTheMiddleOfAChunk) {
     EXPECT_LT(zirt::platform::live_global_blocks(), blocks);
     _lclose(globalLogFile);
     globalLogFile = 0;
-    EXPECT_EQ(read_file("all.log"), "second\r\nthird\r\n");
+    EXPECT_EQ(read_file("all.log"), "second\r\n");
 }
 
 // The pump dispatches what waits, up to its count, and stops when nothing does.

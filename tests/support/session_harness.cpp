@@ -46,6 +46,7 @@ MdiClientStandIn::~MdiClientStandIn() {
 
 SessionHarness::SessionHarness(const char* character, const char* password) {
     onOutputChange = nullptr;
+    onSocketEvent = nullptr;
     EXPECT_TRUE(allocate_program_buffers());
     std::strcpy(requestCharacter, character);
     std::strcpy(requestPassword, password);
@@ -69,6 +70,7 @@ SessionHarness::SessionHarness(const char* character, const char* password) {
 
 SessionHarness::~SessionHarness() {
     onOutputChange = nullptr;
+    onSocketEvent = nullptr;
     if (IsWindow(hwnd_)) {
         DestroyWindow(hwnd_);
     }

@@ -11,6 +11,7 @@ namespace zirt::testing {
 std::function<void()> onOutputChange;
 bool hostClosed = false;
 std::function<void(HWND)> onOutputChangeOf;
+std::function<void(HWND, WORD)> onSocketEvent;
 
 namespace {
 
@@ -18,6 +19,9 @@ void on_notification(HWND hwnd, WPARAM socket, LPARAM lParam) {
     WORD event = WSAGETSELECTEVENT(lParam);
     if (event == FD_CLOSE && session_from_window(hwnd) != nullptr) {
         hostClosed = true;
+    }
+    if (onSocketEvent) {
+        onSocketEvent(hwnd, event);
     }
     on_socket_event(hwnd, static_cast<SOCKET>(socket), event, WSAGETSELECTERROR(lParam));
 }

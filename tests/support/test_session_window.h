@@ -20,5 +20,7 @@ extern std::function<void()> onOutputChange;
 extern bool hostClosed;
 // The same with the session window it happened to (for several sessions at once).
 extern std::function<void(HWND)> onOutputChangeOf;
+// Called with each socket event a session window gets, before the session handles it.
+extern std::function<void(HWND, WORD)> onSocketEvent;
 
 }  // namespace zirt::testing
