@@ -1,6 +1,13 @@
 #include "script/armed_index.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define ZIRT_VECTOR_SCAN 1
+#endif
 
 #include "script/triggers.h"
 #include "session/session.h"
@@ -66,6 +73,57 @@ void set_quad_bits(ArmedIndex& index, const TriggerEntry& trigger, DWORD key) {
             armed_index_detail::quad_hash(fold(p[0]), fold(p[1]), fold(p[2]), fold(p[3])));
 }
 
+// Bit 5 set, as the vector scan looks at a line's characters.
+BYTE widened(char c) {
+    return static_cast<BYTE>(static_cast<BYTE>(c) | 0x20);
+}
+
+void set_nibbles(ArmedIndex& index, int place, int bucket, BYTE c) {
+    index.nibbles[place][0][c & 0xF] |= static_cast<BYTE>(1 << bucket);
+    index.nibbles[place][1][c >> 4] |= static_cast<BYTE>(1 << bucket);
+}
+
+void set_any(ArmedIndex& index, int place, int bucket) {
+    for (BYTE n = 0; n < 16; ++n) {
+        set_nibbles(index, place, bucket, static_cast<BYTE>(n << 4 | n));
+    }
+}
+
+// The pattern's first three characters in the tables of its bucket; a place after its end takes
+// any character.
+void set_vector_tables(ArmedIndex& index, const TriggerEntry& trigger, BYTE (&bucketOf)[256],
+                       int* buckets) {
+    const char* p = trigger.pattern;
+    BYTE first = widened(p[0]);
+    if (bucketOf[first] == 0) {
+        bucketOf[first] = static_cast<BYTE>(1 + (*buckets)++ % 8);
+    }
+    int bucket = bucketOf[first] - 1;
+    set_nibbles(index, 0, bucket, first);
+    bool ended = false;
+    for (int place = 1; place < 3; ++place) {
+        ended = ended || place >= trigger.patternLength || p[place] == '\0';
+        if (ended) {
+            set_any(index, place, bucket);
+        } else {
+            set_nibbles(index, place, bucket, widened(p[place]));
+        }
+    }
+}
+
+// Laid out as widened_word lays out a line's characters.
+ArmedKey with_prefix(ArmedKey key, const TriggerEntry& trigger) {
+    BYTE prefix[8] = {};
+    BYTE mask[8] = {};
+    for (int n = 0; n < 8 && n < trigger.patternLength && trigger.pattern[n] != '\0'; ++n) {
+        prefix[n] = widened(trigger.pattern[n]);
+        mask[n] = 0xFF;
+    }
+    std::memcpy(&key.prefix, prefix, sizeof prefix);
+    std::memcpy(&key.prefixMask, mask, sizeof mask);
+    return key;
+}
+
 void rebuild(Session* session, DWORD now) {
     ArmedIndex& index = *session->armedIndex;
     std::fill(std::begin(index.singleBits), std::end(index.singleBits), 0);
@@ -76,6 +134,9 @@ void rebuild(Session* session, DWORD now) {
     for (DWORD last = 0; last < 256; ++last) {
         set_bit(index.startBits, last);  // (last, terminator)
     }
+    std::memset(index.nibbles, 0, sizeof index.nibbles);
+    BYTE bucketOf[256] = {};
+    int buckets = 0;
     index.keyCount = 0;
     index.nextLapse = 0;
     for (short i = 0; i < session->triggerCount; ++i) {
@@ -93,11 +154,12 @@ void rebuild(Session* session, DWORD now) {
         }
         DWORD key = 0;
         if (key_of(trigger, &key)) {
-            index.keys[index.keyCount++] = {key, i};
+            index.keys[index.keyCount++] = with_prefix({key, i, 0, 0}, trigger);
             set_bit(key & armed_index_detail::SINGLE_KEY ? index.singleBits : index.pairBits,
                     key & 0xFFFF);
             set_start_bits(index, key);
             set_quad_bits(index, trigger, key);
+            set_vector_tables(index, trigger, bucketOf, &buckets);
         }
     }
     std::sort(index.keys, index.keys + index.keyCount, [](const ArmedKey& a, const ArmedKey& b) {
@@ -106,7 +168,79 @@ void rebuild(Session* session, DWORD now) {
     index.stale = 0;
 }
 
+#ifdef ZIRT_VECTOR_SCAN
+
+bool vectorScan = __builtin_cpu_supports("ssse3");
+
+// One table of a place: its entry for each character's low or high four bits.
+[[gnu::target("ssse3")]] __m128i look_up(const BYTE (&table)[16], __m128i nibbles) {
+    return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table)), nibbles);
+}
+
+// The buckets a character may begin a pattern of at each of the 16 positions from `p` (which reads
+// p[0] to p[17]): a bit a position where one may.
+[[gnu::target("ssse3")]] unsigned block_candidates(const ArmedIndex& index, const BYTE* p) {
+    const __m128i low = _mm_set1_epi8(0x0F);
+    __m128i found = _mm_set1_epi8(-1);
+    for (int place = 0; place < 3; ++place) {
+        __m128i chars = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + place)),
+                                     _mm_set1_epi8(0x20));
+        __m128i lows = look_up(index.nibbles[place][0], _mm_and_si128(chars, low));
+        __m128i highs =
+            look_up(index.nibbles[place][1], _mm_and_si128(_mm_srli_epi16(chars, 4), low));
+        found = _mm_and_si128(found, _mm_and_si128(lows, highs));
+    }
+    int none = _mm_movemask_epi8(_mm_cmpeq_epi8(found, _mm_setzero_si128()));
+    return static_cast<unsigned>(~none) & 0xFFFF;
+}
+
+const char* vector_next_candidate(const ArmedIndex& index, const char* at, const char* end) {
+    const auto* p = reinterpret_cast<const BYTE*>(at);
+    const auto* e = reinterpret_cast<const BYTE*>(end);
+    // A block reads the two characters after its sixteen positions: with seventeen or more left,
+    // the terminator at most.
+    for (; e - p >= 17; p += 16) {
+        if (unsigned found = block_candidates(index, p)) {
+            return reinterpret_cast<const char*>(p + std::countr_zero(found));
+        }
+    }
+    if (p < e) {
+        BYTE rest[32] = {};  // the last positions, then zeros as the terminator
+        auto count = static_cast<size_t>(e - p);
+        std::memcpy(rest, p, count);
+        unsigned found = block_candidates(index, rest) & ((1u << count) - 1);
+        if (found != 0) {
+            return reinterpret_cast<const char*>(p + std::countr_zero(found));
+        }
+    }
+    return end;
+}
+
+#else
+
+bool vectorScan = false;
+
+#endif
+
 }  // namespace
+
+const char* next_candidate(const ArmedIndex& index, const char* at, const char* end) {
+#ifdef ZIRT_VECTOR_SCAN
+    if (vectorScan) {
+        return vector_next_candidate(index, at, end);
+    }
+#endif
+    const char* found = next_possible_start(index, at);
+    return found < end ? found : end;
+}
+
+void use_vector_scan(bool use) {
+#ifdef ZIRT_VECTOR_SCAN
+    vectorScan = use && __builtin_cpu_supports("ssse3");
+#else
+    static_cast<void>(use);
+#endif
+}
 
 DWORD trigger_clock() {
     static bool started = false;

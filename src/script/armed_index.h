@@ -6,6 +6,9 @@
 // of a line begin no key; one bit (`startBits`) tells them apart before any other look.
 #pragma once
 
+#include <cstddef>
+#include <cstring>
+
 #include "platform/api.h"
 
 struct Session;
@@ -14,6 +17,11 @@ struct TriggerEntry;
 struct ArmedKey {
     DWORD key;
     short trigger;
+    // The pattern's first eight characters (fewer when it is shorter: `prefixMask` covers them)
+    // with bit 5 set, as visit_candidates looks at a position's: a candidate whose characters
+    // differ there is passed over before any comparison.
+    unsigned long long prefix;
+    unsigned long long prefixMask;
 };
 
 struct ArmedIndex {
@@ -31,6 +39,12 @@ struct ArmedIndex {
     // pattern and whose four characters hash to no bit begins no match.
     DWORD shortPairBits[65536 / 32];
     DWORD quadBits[65536 / 32];
+    // The vector scan's tables (next_candidate): the patterns are put in eight buckets by their
+    // first character, and bit b of entry n of a table is set when a pattern of bucket b may have,
+    // at that place (first, second, third character), a character whose low (high) four bits are n.
+    // Characters are looked at with bit 5 set (small letters for capitals), so that a position
+    // may be taken that is none, never the other way round.
+    BYTE nibbles[3][2][16];
     short keyCount;
     ArmedKey* keys;  // keyCount keys, sorted by key and then trigger; room for every trigger
 };
@@ -50,12 +64,18 @@ void refresh_armed_index(Session* session);
 // The first position from `at` on where an armed trigger may begin (never a blank), the last
 // character, or the terminator of an empty text.
 inline const char* next_possible_start(const ArmedIndex& index, const char* at);
+// The same for the text from `at` to `end` (its terminator), looking at sixteen positions at a
+// time where the processor can; `end` when none is left.
+const char* next_candidate(const ArmedIndex& index, const char* at, const char* end);
+// Whether next_candidate looks with vector instructions (the processor has them); false makes it
+// look one position at a time, as where it has not.
+void use_vector_scan(bool use);
 
-// Calls `visit` for each trigger that may match at `at` (not a blank), in file order, until it
-// returns true; whether one did. Positions whose first four characters begin no armed pattern
-// are passed over before any key is looked up.
+// Calls `visit` for each trigger that may match at `at` (not a blank) of a text that ends at `end`,
+// in file order, until it returns true; whether one did. Positions whose first four characters
+// begin no armed pattern are passed over before any key is looked up.
 template <typename Visit>
-bool visit_candidates(const ArmedIndex& index, const char* at, Visit visit);
+bool visit_candidates(const ArmedIndex& index, const char* at, const char* end, Visit visit);
 
 namespace armed_index_detail {
 struct FoldTable {
@@ -81,6 +101,16 @@ inline DWORD quad_hash(BYTE a, BYTE b, BYTE c, BYTE d) {
 }
 // The first key at or after `key`.
 const ArmedKey* lower_bound(const ArmedIndex& index, DWORD key);
+// The eight characters from `at` (zeros after `end`), with bit 5 set, as one number.
+inline unsigned long long widened_word(const char* at, const char* end) {
+    unsigned long long word = 0;
+    if (end - at >= 8) {
+        std::memcpy(&word, at, 8);
+    } else {
+        std::memcpy(&word, at, static_cast<std::size_t>(end - at));
+    }
+    return word | 0x2020202020202020ULL;
+}
 inline constexpr DWORD SINGLE_KEY = 0x10000;
 }  // namespace armed_index_detail
 
@@ -99,7 +129,7 @@ inline const char* next_possible_start(const ArmedIndex& index, const char* at) 
 }
 
 template <typename Visit>
-bool visit_candidates(const ArmedIndex& index, const char* at, Visit visit) {
+bool visit_candidates(const ArmedIndex& index, const char* at, const char* textEnd, Visit visit) {
     using namespace armed_index_detail;
     BYTE first = fold(at[0]);
     BYTE second = fold(at[1]);
@@ -116,20 +146,21 @@ bool visit_candidates(const ArmedIndex& index, const char* at, Visit visit) {
             return false;
         }
     }
-    const ArmedKey* end = index.keys + index.keyCount;
-    const ArmedKey* a = pair ? lower_bound(index, pairKey) : end;
-    const ArmedKey* b = single ? lower_bound(index, SINGLE_KEY | first) : end;
+    const ArmedKey* keysEnd = index.keys + index.keyCount;
+    const ArmedKey* a = pair ? lower_bound(index, pairKey) : keysEnd;
+    const ArmedKey* b = single ? lower_bound(index, SINGLE_KEY | first) : keysEnd;
     DWORD aKey = pairKey;
     DWORD bKey = SINGLE_KEY | first;
+    const unsigned long long word = widened_word(at, textEnd);
     // Two runs, each in file order: merged, they give the candidates in file order.
     for (;;) {
-        bool aLive = a != end && a->key == aKey;
-        bool bLive = b != end && b->key == bKey;
+        bool aLive = a != keysEnd && a->key == aKey;
+        bool bLive = b != keysEnd && b->key == bKey;
         if (!aLive && !bLive) {
             return false;
         }
         const ArmedKey*& next = !bLive || (aLive && a->trigger < b->trigger) ? a : b;
-        if (visit(next->trigger)) {
+        if ((word & next->prefixMask) == next->prefix && visit(next->trigger)) {
             return true;
         }
         ++next;

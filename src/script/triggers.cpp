@@ -145,10 +145,11 @@ bool match_triggers(Session* session, char* line, std::size_t fresh, bool* fired
     while (is_blank(*start)) {
         ++start;
     }
-    for (const char* at = next_possible_start(*index, start); *at != '\0';
-         at = next_possible_start(*index, at + 1)) {
+    const char* end = start + std::strlen(start);
+    for (const char* at = next_candidate(*index, start, end); at != end;
+         at = next_candidate(*index, at + 1, end)) {
         TriggerEntry* found = nullptr;
-        visit_candidates(*index, at, [&](short i) {
+        visit_candidates(*index, at, end, [&](short i) {
             TriggerEntry* trigger = &session->triggers[i];
             // A match wholly inside the part already matched (a held piece) has had its turn.
             if (static_cast<std::size_t>(at - line) +

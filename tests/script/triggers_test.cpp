@@ -323,8 +323,21 @@ TEST(Triggers, LinesAreNotLookedAtWithNothingArmed) {
 // The prefilter must keep the plain rule exactly: for random patterns and lines, the trigger that
 // fires is the one the rule picks (first non-blank position from the left where any armed trigger
 // matches, the first such trigger in file order there), and TRIGGER_INDEX is the word there (one
-// more for each run of blanks, spaces or tabs, after the line's first word).
-TEST(Triggers, MatchingPicksWhatThePlainRulePicks) {
+// more for each run of blanks, spaces or tabs, after the line's first word). Lines run past the
+// sixteen positions the vector scan looks at in one step; '@' and '`' differ only where it looks
+// at small and capital letters alike. The scan one position at a time must agree as well.
+class TriggerScans : public ::testing::TestWithParam<bool> {
+  protected:
+    void SetUp() override { use_vector_scan(GetParam()); }
+    void TearDown() override { use_vector_scan(true); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Both, TriggerScans, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& scan) {
+                             return scan.param ? "Vector" : "OneAtATime";
+                         });
+
+TEST_P(TriggerScans, MatchingPicksWhatThePlainRulePicks) {
     std::mt19937 random(99);
     auto text = [&](const char* alphabet, int shortest, int longest) {
         std::uniform_int_distribution<int> size(shortest, longest);
@@ -339,7 +352,7 @@ TEST(Triggers, MatchingPicksWhatThePlainRulePicks) {
         std::string text;
         bool matchCase;
     };
-    // Up to six characters: keys of one character, of two, and of two with four or more behind
+    // Up to ten characters: keys of one character, of two, and of two with four or more behind
     // them; without the one-character keys, which are candidates wherever their letter stands,
     // the others are the only way to a match; with four characters or more in every pattern, every
     // candidate passes the four-character hash first.
@@ -349,7 +362,7 @@ TEST(Triggers, MatchingPicksWhatThePlainRulePicks) {
         std::string file = "[Triggers]\n";
         std::string scripts = "[Scripts]\n";
         for (int i = 0; i < 24; ++i) {
-            Pattern pattern{text("abAB", 1, 1) + text("abAB b", shortest - 1, 5), i % 3 != 0};
+            Pattern pattern{text("abAB@", 1, 1) + text("abAB b@", shortest - 1, 9), i % 3 != 0};
             patterns.push_back(pattern);
             file += "t" + std::to_string(i) + "=\"" + pattern.text + "\"" +
                     (pattern.matchCase ? ",1\n" : ",0\n");
@@ -379,7 +392,7 @@ TEST(Triggers, MatchingPicksWhatThePlainRulePicks) {
             return "";
         };
         for (int round = 0; round < 1000; ++round) {
-            std::string line = text("abAB ,x\t", 0, 20);
+            std::string line = text("abAB ,x\t@`", 0, 40);
             script.harness().host_sends(line + "\r\n");
             ASSERT_EQ(script.sent(), plain_rule(line)) << "line \"" << line << "\"";
         }
