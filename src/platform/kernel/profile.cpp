@@ -188,12 +188,16 @@ ReadResult read_profile(const std::string& path, std::string& bytes, struct stat
     return ReadResult::read;
 }
 
+// Counts the documents put in the cache and its clearings, for load's memory of its last answer.
+std::atomic<std::uint64_t> cacheChanges{0};
+
 class ProfileCache {
   public:
     Document get(const std::string& path);
     void put(const std::string& path, Document document);
     void clear() {
         std::lock_guard lock(mutex_);
+        cacheChanges.fetch_add(1, std::memory_order_relaxed);
         index_.clear();
         entries_.clear();
     }
@@ -277,6 +281,7 @@ Document ProfileCache::refresh(const std::string& path, Entries::iterator found)
 
 void ProfileCache::put(const std::string& path, Document document) {
     std::lock_guard lock(mutex_);
+    cacheChanges.fetch_add(1, std::memory_order_relaxed);
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 || !readable_kind(info)) {
         erase(path);
@@ -319,8 +324,25 @@ Document load(LPCSTR fileName) {
     if (fileName == nullptr) {
         return empty_document();
     }
+    // A flood asks the same script file for labels over and over within a turn, where the cache
+    // would give the same document again (unless it took a document of ours meanwhile): the name
+    // is not resolved and looked up again for that.
+    struct LastLoad {
+        std::string name;
+        std::uint64_t turn = 0;
+        std::uint64_t changes = 0;
+        Document document;
+    };
+    thread_local LastLoad last;
+    const std::uint64_t changes = cacheChanges.load(std::memory_order_relaxed);
+    if (last.document != nullptr && last.turn == turn() && last.changes == changes &&
+        last.name == fileName) {
+        return last.document;
+    }
     std::string path = resolve_profile_path(fileName);
-    return path.empty() ? empty_document() : cache().get(path);
+    Document document = path.empty() ? empty_document() : cache().get(path);
+    last = {fileName, turn(), changes, document};
+    return document;
 }
 
 int place_text(std::string_view text, LPSTR buffer, int size) {
