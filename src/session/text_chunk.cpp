@@ -168,8 +168,10 @@ namespace {
 // longer, still fits the block kept of the last.
 constexpr DWORD SPARE_ROUNDING = 128;
 
-// The kept block, cleared as a fresh one is, when it holds `bytes`; null, the block still kept,
-// when it does not.
+// The kept block, its fields and first character cleared as a fresh block's are, when it holds
+// `bytes`; null, the block still kept, when it does not. The rest is written before it is read
+// (a chunk's text up to its terminator, its runs up to their count): clearing a batch's 36 KB
+// each time would cost as much as copying the text in.
 TextChunk* reuse_spare(HGLOBAL* spare, DWORD bytes) {
     if (*spare == 0 || GlobalSize(*spare) < bytes) {
         return nullptr;
@@ -178,7 +180,7 @@ TextChunk* reuse_spare(HGLOBAL* spare, DWORD bytes) {
     if (block == nullptr) {
         return nullptr;
     }
-    std::memset(block, 0, bytes);
+    std::memset(block, 0, offsetof(TextChunk, text) + 1);
     block->memoryHandle = std::exchange(*spare, HGLOBAL{0});
     return block;
 }
