@@ -170,7 +170,13 @@ void rebuild(Session* session, DWORD now) {
 
 #ifdef ZIRT_VECTOR_SCAN
 
-bool vectorScan = __builtin_cpu_supports("ssse3");
+// Set before main: the processor's features are found first, as a static initializer must.
+bool has_vector_scan() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3");
+}
+
+bool vectorScan = has_vector_scan();
 
 // One table of a place: its entry for each character's low or high four bits.
 [[gnu::target("ssse3")]] __m128i look_up(const BYTE (&table)[16], __m128i nibbles) {
@@ -236,7 +242,7 @@ const char* next_candidate(const ArmedIndex& index, const char* at, const char* 
 
 void use_vector_scan(bool use) {
 #ifdef ZIRT_VECTOR_SCAN
-    vectorScan = use && __builtin_cpu_supports("ssse3");
+    vectorScan = use && has_vector_scan();
 #else
     static_cast<void>(use);
 #endif

@@ -87,7 +87,6 @@ void keep_trigger_line(Session* session, const char* line, short word) {
 }
 
 bool fire(Session* session, TriggerEntry* trigger, const char* line, short word) {
-    drain_display_queue(session);  // the label may look at the pane, or open a box over it
     if (trigger->expiry != EXPIRY_NEVER) {
         set_expiry(session, trigger, 0);
         stop_timeout(session);
@@ -95,6 +94,7 @@ bool fire(Session* session, TriggerEntry* trigger, const char* line, short word)
     char label[TRIGGER_NAME_SIZE];
     copy_label(label, trigger->label);
     echo_do_line(session, label);
+    drain_display_queue(session);  // the label may look at the pane, or open a box over it
     keep_trigger_line(session, line, word);
     run_label(session, label);
     return pump_messages(session, 1);

@@ -82,11 +82,11 @@ bool queue_display_piece(Session* session, const char* text, int length, const c
 constexpr int BATCH_TEXT_SIZE = CHUNK_TEXT_SIZE - 1;
 constexpr int BATCH_RUNS = 1024;
 
-// Whether `batch` has room for `length` more characters and CR LF, with `runCount` more runs and
-// one to go back to the default colour.
+// Whether `batch` has room for `length` more characters, with `runCount` more runs and one to go
+// back to the default colour.
 bool batch_holds(const TextChunk* batch, std::size_t length, int runCount) {
     return batch != nullptr &&
-           static_cast<std::size_t>(batch->length) + length + 2 <=
+           static_cast<std::size_t>(batch->length) + length <=
                static_cast<std::size_t>(batch->capacity) &&
            batch->runCount + runCount + 1 <= BATCH_RUNS;
 }
@@ -99,10 +99,10 @@ TextChunk* open_batch(Session* session) {
     return chunk;
 }
 
-// Appends `length` characters of `text` and CR LF to `batch`, with the runs of `colours` from
-// `from` moved to where the text goes. Each line's colours start afresh: one that begins in the
-// default colour after a line that ended in another gets a run back to it.
-void append_to_batch(TextChunk* batch, const char* text, std::size_t length,
+// Appends `length` characters of `text` and `tail` (CR LF or nothing) to `batch`, with the runs of
+// `colours` from `from` moved to where the text goes. Each text's colours start afresh: one that
+// begins in the default colour after a text that ended in another gets a run back to it.
+void append_to_batch(TextChunk* batch, const char* text, std::size_t length, const char* tail,
                      const TextColours* colours, int from) {
     ColourRun* runs = batch->runs + batch->runCount;
     int added = slice_runs(colours, from, static_cast<int>(length), runs);
@@ -116,11 +116,26 @@ void append_to_batch(TextChunk* batch, const char* text, std::size_t length,
     for (int i = 0; i < added; ++i) {
         runs[i].offset = static_cast<WORD>(runs[i].offset + batch->length);
     }
+    const std::size_t tailLength = std::strlen(tail);
     char* end = batch->text + batch->length;
     std::memcpy(end, text, length);
-    std::memcpy(end + length, "\r\n", 3);
-    batch->length = static_cast<short>(batch->length + static_cast<int>(length) + 2);
+    std::memcpy(end + length, tail, tailLength + 1);
+    batch->length = static_cast<short>(batch->length + static_cast<int>(length + tailLength));
     batch->runCount = static_cast<short>(batch->runCount + added);
+}
+
+// Text for the pane while a batch is open joins it (the drain that follows shows both in one
+// append); false when it does not fit.
+bool join_batch(Session* session, const char* text, std::size_t length, const char* tail,
+                const TextColours* colours, int from) {
+    TextChunk* batch = session->displayBatch;
+    if (batch == nullptr || (session->mode & MODE_OUTPUT_FOCUSED) ||
+        !batch_holds(batch, length + std::strlen(tail),
+                     slice_runs(colours, from, static_cast<int>(length), nullptr))) {
+        return false;
+    }
+    append_to_batch(batch, text, length, tail, colours, from);
+    return true;
 }
 
 // Receive drains take turns (see drain_receive_queue): the line pumps running now, and the session
@@ -278,10 +293,13 @@ void free_chunk(TextChunk* chunk) {
 }
 
 void keep_spare_chunk(TextChunk* chunk, HGLOBAL* spare) {
-    if (*spare != 0) {
+    // The larger block stays: a batch's, taken again by the next batch, is not to be given up for
+    // an echo line's that came while the batch was open.
+    if (*spare != 0 && GlobalSize(*spare) >= GlobalSize(chunk->memoryHandle)) {
         free_chunk(chunk);
         return;
     }
+    free_spare_chunk(spare);
     if (chunk->runsHandle != 0) {
         GlobalUnlock(chunk->runsHandle);
         GlobalFree(chunk->runsHandle);
@@ -386,6 +404,10 @@ void display_coloured_text(Session* session, const char* text, bool addCrLf,
     if (rest == 0) {
         return;
     }
+    if (join_batch(session, text, rest - std::strlen(tail), tail, colours, from)) {
+        drain_display_queue(session);
+        return;
+    }
     constexpr size_t MOST = CHUNK_TEXT_SIZE - 1;
     while (rest > 0) {
         size_t textLeft = rest - std::strlen(tail);
@@ -409,15 +431,13 @@ void gather_received_line(Session* session, const char* text, const TextColours*
         return;
     }
     const int from = colours != nullptr ? colours->base : 0;
-    TextChunk* batch = session->displayBatch;
-    if (!batch_holds(batch, length, slice_runs(colours, from, static_cast<int>(length), nullptr))) {
-        batch = open_batch(session);
-    }
-    if (batch == nullptr) {
-        display_coloured_text(session, text, true, colours);  // which knows what to do without
+    if (join_batch(session, text, length, "\r\n", colours, from)) {
         return;
     }
-    append_to_batch(batch, text, length, colours, from);
+    if (open_batch(session) == nullptr ||
+        !join_batch(session, text, length, "\r\n", colours, from)) {
+        display_coloured_text(session, text, true, colours);  // which knows what to do without
+    }
 }
 
 void drain_display_queue(Session* session) {

@@ -56,22 +56,27 @@ TEST(Triggers, AMatchRunsTheLabelAfterEchoingItsDoLine) {
 }
 
 // A bare-LF host's lines wait to be shown together, but not past a trigger: a box its label opens
-// stands over the line that fired it and those before, the rest coming after.
+// stands over the line that fired it, those before and the echo of its do line, the rest coming
+// after. Without the echo, nothing else shows them first.
 TEST(Triggers, ABoxOfATriggersLabelStandsOverTheLinesUpToItsLine) {
-    ScriptSession script("[Triggers]\ntwo=two\n\n[Scripts]\nask=popup seen\n");
-    script.run("trigger two ask");
-    script.shown();
-    echo_sends = 0;  // no echo of the do line, which would show the lines before it anyway
-    std::string shownAtTheBox;
-    ModalAnswers answers(script.user());
-    answers.then([&](TestUser& user) {
-        shownAtTheBox = script.harness().output_text();
-        user.queue_press(VK_RETURN);
-    });
-    script.harness().host_sends("one\ntwo\nthree\n");
-    EXPECT_EQ(shownAtTheBox, "one\r\ntwo\r\n");
-    EXPECT_EQ(script.shown(), "one\r\ntwo\r\nthree\r\n");
-    echo_sends = 1;
+    for (const BYTE echo : {1, 0}) {
+        SCOPED_TRACE(echo);
+        ScriptSession script("[Triggers]\ntwo=two\n\n[Scripts]\nask=popup seen\n");
+        script.run("trigger two ask");
+        script.shown();
+        echo_sends = echo;
+        std::string shownAtTheBox;
+        ModalAnswers answers(script.user());
+        answers.then([&](TestUser& user) {
+            shownAtTheBox = script.harness().output_text();
+            user.queue_press(VK_RETURN);
+        });
+        script.harness().host_sends("one\ntwo\nthree\n");
+        const std::string upToTheBox = echo ? "one\r\ntwo\r\nHero*> ;do ask\r\n" : "one\r\ntwo\r\n";
+        EXPECT_EQ(shownAtTheBox, upToTheBox);
+        EXPECT_EQ(script.shown(), upToTheBox + "three\r\n");
+        echo_sends = 1;
+    }
 }
 
 TEST(Triggers, LeftmostPositionWinsThenFileOrderAndOneTriggerPerLine) {
