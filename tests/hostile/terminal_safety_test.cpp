@@ -318,12 +318,22 @@ TEST(HostileText, AFloodWithoutALineEndIsBoundedLoggedAndLeavesTheKeysServed) {
     const std::uint64_t logSize = std::filesystem::file_size("session.log");
     const std::string tailExpected = "\r\n" + std::string(END_MARK) + "\r\n";
     ASSERT_EQ(logSize, start.size() + echo.size() + size + tailExpected.size());
-    std::uint64_t echoAt = first_flood_mismatch("session.log", start.size(), size);
-    ASSERT_NE(echoAt, std::string::npos);
+    const std::uint64_t mismatch = first_flood_mismatch("session.log", start.size(), size);
+    ASSERT_NE(mismatch, std::string::npos);
+    // The flood may go on as the echo begins (its byte is an 'H' one time in 95): the echo stands
+    // at the first byte that differs or up to its length before.
+    std::uint64_t echoAt = mismatch;
     std::string found(echo.size(), '\0');
-    log.seekg(static_cast<std::streamoff>(start.size() + echoAt));
-    log.read(found.data(), static_cast<std::streamsize>(found.size()));
-    ASSERT_EQ(found, echo) << "at " << echoAt;
+    for (std::uint64_t back = 0; back < echo.size() && back <= mismatch; ++back) {
+        echoAt = mismatch - back;
+        log.clear();
+        log.seekg(static_cast<std::streamoff>(start.size() + echoAt));
+        log.read(found.data(), static_cast<std::streamsize>(found.size()));
+        if (found == echo) {
+            break;
+        }
+    }
+    ASSERT_EQ(found, echo) << "at " << mismatch;
     // The rest compared in place: the flood goes on from echoAt after the echo.
     std::ifstream rest("session.log", std::ios::binary);
     rest.seekg(static_cast<std::streamoff>(start.size() + echoAt + echo.size()));
