@@ -426,18 +426,20 @@ void display_coloured_text(Session* session, const char* text, bool addCrLf,
 
 void gather_received_line(Session* session, const char* text, const TextColours* colours) {
     const std::size_t length = std::strlen(text);
-    if ((session->mode & MODE_OUTPUT_FOCUSED) || length + 2 > BATCH_TEXT_SIZE) {
+    const int from = colours != nullptr ? colours->base : 0;
+    const int runCount = slice_runs(colours, from, static_cast<int>(length), nullptr);
+    // A line that the pane holds back, or that a fresh batch could not hold, goes as other text.
+    if ((session->mode & MODE_OUTPUT_FOCUSED) || length + 2 > BATCH_TEXT_SIZE ||
+        runCount + 1 > BATCH_RUNS) {
         display_coloured_text(session, text, true, colours);
         return;
     }
-    const int from = colours != nullptr ? colours->base : 0;
-    if (join_batch(session, text, length, "\r\n", colours, from)) {
+    if (!batch_holds(session->displayBatch, length + 2, runCount) &&
+        open_batch(session) == nullptr) {
+        display_coloured_text(session, text, true, colours);  // which knows what to do without
         return;
     }
-    if (open_batch(session) == nullptr ||
-        !join_batch(session, text, length, "\r\n", colours, from)) {
-        display_coloured_text(session, text, true, colours);  // which knows what to do without
-    }
+    append_to_batch(session->displayBatch, text, length, "\r\n", colours, from);
 }
 
 void drain_display_queue(Session* session) {

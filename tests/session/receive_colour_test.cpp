@@ -104,6 +104,24 @@ TEST_F(ReceiveColour, BareLfLinesTakeNothingOfTheLineShownBefore) {
     EXPECT_EQ(styles(), std::string(152, 'r') + std::string(3 + 302, '.') + "ggg" + "...");
 }
 
+// A line with more colour changes than a batch of lines keeps goes to the pane on its own, between
+// the lines gathered before and after it.
+TEST_F(ReceiveColour, ABareLfLineOfManyColoursIsShownWhole) {
+    std::string many;
+    std::string shown;
+    for (int i = 0; i < 1100; ++i) {
+        many += "\x1b[31mr\x1b[32mg";
+        shown += "rg";
+    }
+    harness.host_sends("first\n" + many + "\n\x1b[mafter\n");
+    EXPECT_EQ(harness.output_text(), "first\r\n" + shown + "\r\nafter\r\n");
+    std::string rg;
+    for (int i = 0; i < 1100; ++i) {
+        rg += "rg";
+    }
+    EXPECT_EQ(styles(), std::string(7, '.') + rg + "gg" + std::string(7, '.'));
+}
+
 // The program's own lines are in the default colour, between coloured text of the host's.
 TEST_F(ReceiveColour, EchoLinesAreInTheDefaultColour) {
     harness.host_sends("\x1b[31mred, never reset\r\n");
