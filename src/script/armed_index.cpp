@@ -200,26 +200,34 @@ bool vectorScan = has_vector_scan();
     return static_cast<unsigned>(~none) & 0xFFFF;
 }
 
-const char* vector_next_candidate(const ArmedIndex& index, const char* at, const char* end) {
-    const auto* p = reinterpret_cast<const BYTE*>(at);
-    const auto* e = reinterpret_cast<const BYTE*>(end);
-    // A block reads the two characters after its sixteen positions: with seventeen or more left,
-    // the terminator at most.
-    for (; e - p >= 17; p += 16) {
-        if (unsigned found = block_candidates(index, p)) {
-            return reinterpret_cast<const char*>(p + std::countr_zero(found));
-        }
+// Looks at the next block of the scan: sixteen positions, or the last ones, copied before zeros
+// that stand for the terminator (a block reads the two characters after its positions: with
+// seventeen or more left, the terminator at most).
+void look_at_block(const ArmedIndex& index, CandidateScan& scan) {
+    const auto* p = reinterpret_cast<const BYTE*>(scan.next);
+    const auto left = static_cast<size_t>(scan.end - scan.next);
+    scan.block = scan.next;
+    if (left >= 17) {
+        scan.found = block_candidates(index, p);
+        scan.next += 16;
+        return;
     }
-    if (p < e) {
-        BYTE rest[32] = {};  // the last positions, then zeros as the terminator
-        auto count = static_cast<size_t>(e - p);
-        std::memcpy(rest, p, count);
-        unsigned found = block_candidates(index, rest) & ((1u << count) - 1);
-        if (found != 0) {
-            return reinterpret_cast<const char*>(p + std::countr_zero(found));
+    BYTE rest[32] = {};
+    std::memcpy(rest, p, left);
+    scan.found = block_candidates(index, rest) & ((1u << left) - 1);
+    scan.next = scan.end;
+}
+
+const char* vector_next_candidate(const ArmedIndex& index, CandidateScan& scan) {
+    while (scan.found == 0) {
+        if (scan.next >= scan.end) {
+            return scan.end;
         }
+        look_at_block(index, scan);
     }
-    return end;
+    const int at = std::countr_zero(scan.found);
+    scan.found &= scan.found - 1;
+    return scan.block + at;
 }
 
 #else
@@ -230,14 +238,18 @@ bool vectorScan = false;
 
 }  // namespace
 
-const char* next_candidate(const ArmedIndex& index, const char* at, const char* end) {
+const char* next_candidate(const ArmedIndex& index, CandidateScan& scan) {
 #ifdef ZIRT_VECTOR_SCAN
     if (vectorScan) {
-        return vector_next_candidate(index, at, end);
+        return vector_next_candidate(index, scan);
     }
 #endif
-    const char* found = next_possible_start(index, at);
-    return found < end ? found : end;
+    if (scan.next >= scan.end) {
+        return scan.end;
+    }
+    const char* found = next_possible_start(index, scan.next);
+    scan.next = found + 1;
+    return found < scan.end ? found : scan.end;
 }
 
 void use_vector_scan(bool use) {

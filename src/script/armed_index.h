@@ -64,9 +64,17 @@ void refresh_armed_index(Session* session);
 // The first position from `at` on where an armed trigger may begin (never a blank), the last
 // character, or the terminator of an empty text.
 inline const char* next_possible_start(const ArmedIndex& index, const char* at);
-// The same for the text from `at` to `end` (its terminator), looking at sixteen positions at a
-// time where the processor can; `end` when none is left.
-const char* next_candidate(const ArmedIndex& index, const char* at, const char* end);
+// A scan of a text for positions where an armed trigger may begin, from `next` to `end` (the
+// text's terminator), sixteen positions at a time where the processor can: `block` and `found`
+// are the block looked at last and its positions not yet handed out.
+struct CandidateScan {
+    const char* next;
+    const char* end;
+    const char* block = nullptr;
+    unsigned found = 0;
+};
+// The scan's next position, in order, never one before the last; `end` when none is left.
+const char* next_candidate(const ArmedIndex& index, CandidateScan& scan);
 // Whether next_candidate looks with vector instructions (the processor has them); false makes it
 // look one position at a time, as where it has not.
 void use_vector_scan(bool use);

@@ -146,8 +146,9 @@ bool match_triggers(Session* session, char* line, std::size_t fresh, bool* fired
         ++start;
     }
     const char* end = start + std::strlen(start);
-    for (const char* at = next_candidate(*index, start, end); at != end;
-         at = next_candidate(*index, at + 1, end)) {
+    CandidateScan scan{start, end};
+    for (const char* at = next_candidate(*index, scan); at != end;
+         at = next_candidate(*index, scan)) {
         TriggerEntry* found = nullptr;
         visit_candidates(*index, at, end, [&](short i) {
             TriggerEntry* trigger = &session->triggers[i];
