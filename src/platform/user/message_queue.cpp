@@ -216,7 +216,7 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove) {
     if (removing) {
         state().lastMessageTime = msg->time;
         // A pump that takes its own messages is a turn of the loop too; a paint, made up by the
-        // window system, is not (a bare-LF host's line pump takes one a line).
+        // window system, is not (a pump between two appends to a pane takes one each time).
         if (msg->message != WM_PAINT) {
             zirt::platform::begin_profile_turn();
         }

@@ -216,7 +216,7 @@ bool take_paint_message(MSG* msg, HWND filter, bool remove) {
             continue;
         }
         // Stamped by the cheap clock, taken or not: a paint is made up when asked for, not queued
-        // at a time of its own (a bare-LF host's line pump takes one a line).
+        // at a time of its own (a pump between two appends to a pane takes one each time).
         *msg = {*at, WM_PAINT, 0, 0, zirt::platform::coarse_tick_count(), {}};
         if (remove) {
             window->needsPaint = false;
