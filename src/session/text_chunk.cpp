@@ -175,10 +175,6 @@ void post_waiting_turns() {
     }
 }
 
-}  // namespace
-
-namespace {
-
 // Blocks made for the display queue are rounded up to this, so that the next line, a little
 // longer, still fits the block kept of the last.
 constexpr DWORD SPARE_ROUNDING = 128;

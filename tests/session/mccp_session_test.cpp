@@ -76,14 +76,7 @@ class MccpSession : public ::testing::Test {
         harness.connect();
         SetFocus(harness.session()->hwndInput);
     }
-    // What the host received since the last call.
-    std::string answered() {
-        std::string all = harness.host_received();
-        harness.host().acknowledge_now();
-        std::string fresh = all.substr(seen);
-        seen = all.size();
-        return fresh;
-    }
+    std::string answered() { return harness.host_received_since(); }
     void start_log() { harness.session()->logFile = _lcreat("session.log", 0); }
     std::string end_log() {
         _lclose(harness.session()->logFile);
@@ -93,7 +86,6 @@ class MccpSession : public ::testing::Test {
 
     SessionHarness harness;
     MdiClientStandIn mdiClient;
-    size_t seen = 0;
 };
 
 // The host's text inside the compressed stream is shown and logged as if it had come plain, and

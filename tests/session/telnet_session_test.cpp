@@ -74,15 +74,7 @@ class TelnetSession : public ::testing::Test {
         harness.connect();
         SetFocus(harness.session()->hwndInput);
     }
-    // What the host received since the last call. The host acknowledges it at once, so that
-    // the program's next small send is not held back for the acknowledgement (Nagle).
-    std::string answered() {
-        std::string all = harness.host_received();
-        harness.host().acknowledge_now();
-        std::string fresh = all.substr(seen);
-        seen = all.size();
-        return fresh;
-    }
+    std::string answered() { return harness.host_received_since(); }
     std::string screen() { return harness.user().screen(); }
     std::string input_text() {
         char text[256] = {};
@@ -92,7 +84,6 @@ class TelnetSession : public ::testing::Test {
 
     TerminalType term{"xterm-256color"};
     SessionHarness harness;
-    size_t seen = 0;
 };
 
 // A host's opening as real ones send it: its offers and requests before the banner, the

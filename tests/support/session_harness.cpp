@@ -117,6 +117,14 @@ std::string SessionHarness::host_received() {
     return host_.received();
 }
 
+std::string SessionHarness::host_received_since() {
+    std::string all = host_received();
+    host_.acknowledge_now();
+    std::string fresh = all.substr(hostSeen_);
+    hostSeen_ = all.size();
+    return fresh;
+}
+
 std::string SessionHarness::output_text() const {
     Session* s = session();
     if (s == nullptr) {

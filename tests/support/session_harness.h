@@ -4,6 +4,7 @@
 // and the session connects to the host as the program connects to any.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -46,6 +47,9 @@ class SessionHarness {
     void host_resets();
     // What the host has received so far.
     std::string host_received();
+    // What the host received since the last call. The host acknowledges it at once, so that the
+    // program's next small send is not held back for the acknowledgement (Nagle).
+    std::string host_received_since();
     LoopbackPeer& host() { return host_; }
     LoopbackListener& listener() { return listener_; }
 
@@ -60,6 +64,7 @@ class SessionHarness {
     HWND hwnd_ = 0;
     LoopbackListener listener_;
     LoopbackPeer host_;
+    std::size_t hostSeen_ = 0;
 };
 
 }  // namespace zirt::testing
